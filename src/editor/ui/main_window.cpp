@@ -1,0 +1,72 @@
+#include "editor/ui/main_window.h"
+
+#include "editor/ui/qt_platform.h"
+#include "editor/ui/toast_label.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace vl {
+
+MainWindow::MainWindow(const AppConfig& config, QWidget* parent)
+    : QMainWindow(parent)
+    , m_config(config)
+{
+    setObjectName(config.windowLabel);
+    setWindowTitle(config.windowTitle);
+    QIcon icon(config.iconPath);
+    icon.addFile(config.iconPath2x);
+    setWindowIcon(icon);
+    setMinimumSize(config.minimumSize);
+    resize(config.initialSize);
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("screen"));
+    central->setStyleSheet(QStringLiteral("QWidget#screen { background: #111114; } QLabel { color: #c8c8d0; }"));
+    auto* layout = new QVBoxLayout(central);
+    auto* title = new QLabel(config.productName, central);
+    title->setObjectName(QStringLiteral("welcome-title"));
+    title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 600; color: #e8e8f0;"));
+    auto* version = new QLabel(QStringLiteral("v") + config.version, central);
+    version->setObjectName(QStringLiteral("welcome-version"));
+    layout->addStretch();
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addWidget(version, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    setCentralWidget(central);
+
+    m_toast = new ToastLabel(central);
+    m_platform = std::make_unique<QtPlatform>(this, m_toast);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_hasUnsavedChanges && m_hasUnsavedChanges()) {
+        const auto answer = QMessageBox::question(
+            this, m_config.productName,
+            QStringLiteral("Leave Vellumine? Changes you made may not be saved."),
+            QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer != QMessageBox::Discard) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // Without a window manager (e.g. under Xvfb) nothing enforces the minimum
+    // size hint, so the window holds it itself.
+    const QSize min = minimumSize();
+    if (width() < min.width() || height() < min.height())
+        resize(qMax(width(), min.width()), qMax(height(), min.height()));
+}
+
+} // namespace vl
