@@ -1,0 +1,39 @@
+// The parameters every engine runs the five workloads with, and the entry
+// points that queue each engine's benchmarks (see queueBenchmark).
+#pragma once
+
+#include <cmath>
+
+namespace vl::bench {
+
+// Workload 2: one blend mode per layer, every layer drawn at this opacity.
+inline constexpr const char* kBlendModes[] = {
+    "multiply", "screen", "overlay", "darken", "lighten",
+    "difference", "exclusion", "hard-light", "color-dodge", "color-burn",
+};
+inline constexpr double kModeAlpha = 0.7;
+
+// Workload 3: stackBlur is one box of 2r + 1 pixels per axis; the peers blur
+// with the Gaussian of the same standard deviation, sqrt(((2r + 1)^2 - 1) / 12).
+inline constexpr int kStackRadius = 20;
+inline const double kStackSigma = std::sqrt(((2.0 * kStackRadius + 1) * (2.0 * kStackRadius + 1) - 1) / 12.0);
+
+// Workload 4: the canvas filter "blur(10px)"; peers blur with sigma 10.
+inline constexpr double kFilterSigma = 10.0;
+
+// Workload 5: the target is half the source on each axis.
+inline constexpr int kHalfWidth = 2000;
+inline constexpr int kHalfHeight = 1500;
+
+// Timed runs per benchmark; the table shows their median.
+inline constexpr int kOurRuns = 5;
+inline constexpr int kVipsRuns = 3;
+inline constexpr int kMagickRuns = 3;
+
+// Each starts its engine where needed and queues that engine's benchmarks.
+void registerOurBlurBenchmarks();
+void registerOurCanvasBenchmarks();
+void registerVipsBenchmarks(const char* argv0);
+void registerMagickBenchmarks(const char* argv0);
+
+} // namespace vl::bench
