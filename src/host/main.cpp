@@ -1,14 +1,31 @@
 // Vellumine's entry point: builds the configuration, opens the main window
 // and runs the event loop.
+#include "editor/core/canvas/drawing_sheet.h"
 #include "editor/ui/app_config.h"
 #include "editor/ui/main_window.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace {
+
+// `vellumine --render-sheet OUT.png`: draws the drawing-core sheet headless.
+int renderSheet(int argc, char** argv, const char* out)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QString error;
+    if (!vl::writeDrawingSheet(QString::fromLocal8Bit(out), &error)) {
+        std::fprintf(stderr, "could not write %s: %s\n", out, qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
 
 int run(int argc, char** argv)
 {
@@ -31,6 +48,15 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--render-sheet") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "usage: vellumine --render-sheet OUT.png\n");
+                return 2;
+            }
+            return renderSheet(argc, argv, argv[i + 1]);
+        }
+    }
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

@@ -1,0 +1,274 @@
+// drawImage: source-rectangle clipping, the direct row compositing path for
+// untransformed layers, and resampling with imageSmoothing (nearest, bilinear,
+// and for "medium"/"high" a mip chain of 2x2 averages before the final
+// bilinear draw, so strong downscales do not alias).
+#include "editor/core/canvas/context2d.h"
+
+#include "editor/core/canvas/context2d_state.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace vl {
+
+namespace {
+
+// Premultiplied 2x2 (or 2x1, 1x2) box average of `area` of a premultiplied
+// ARGB32 image; an odd last row or column averages with itself.
+QImage halve(const QImage& src, const QRect& area, bool halveX, bool halveY)
+{
+    const int w = halveX ? (area.width() + 1) / 2 : area.width();
+    const int h = halveY ? (area.height() + 1) / 2 : area.height();
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    const int sx = halveX ? 2 : 1, sy = halveY ? 2 : 1;
+    const int lastX = area.width() - 1, lastY = area.height() - 1;
+    for (int y = 0; y < h; ++y) {
+        auto row = [&](int r) {
+            return reinterpret_cast<const QRgb*>(src.constScanLine(area.y() + std::min(r, lastY))) + area.x();
+        };
+        const QRgb* r0 = row(y * sy);
+        const QRgb* r1 = row(y * sy + sy - 1);
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::min(x * sx, lastX), x1 = std::min(x * sx + sx - 1, lastX);
+            const QRgb p[4] = {r0[x0], r0[x1], r1[x0], r1[x1]};
+            uint32_t result = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t sum = 2;
+                for (QRgb v : p)
+                    sum += (v >> shift) & 0xff;
+                result |= (sum / 4) << shift;
+            }
+            o[x] = result;
+        }
+    }
+    return out;
+}
+
+// `area` of a premultiplied ARGB32 image with `ring` pixels of its edge
+// repeated around it: sampling just outside the source then clamps to the
+// edge, and the destination's exact (antialiased) outline is cut from it
+// afterwards.
+QImage padByEdge(const QImage& src, const QRect& area, int ring)
+{
+    QImage out(area.width() + 2 * ring, area.height() + 2 * ring, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < out.height(); ++y) {
+        const int sy = area.y() + std::clamp(y - ring, 0, area.height() - 1);
+        const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(sy)) + area.x();
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        std::fill_n(o, ring, s[0]);
+        std::copy_n(s, area.width(), o + ring);
+        std::fill_n(o + ring + area.width(), ring, s[area.width() - 1]);
+    }
+    return out;
+}
+
+struct PreparedImage {
+    QImage image;        // what is drawn: the source itself, or a padded (and pre-shrunk) copy of part of it
+    QTransform toDevice; // its pixel space -> device space
+};
+
+// `visible` is the part of the source rectangle that can show, in source
+// pixels; `sourceToDevice` maps source pixels to device space. A pixel-aligned
+// draw at full resolution uses the source as it is: the clip rectangle cuts it
+// exactly, so nothing needs copying.
+PreparedImage prepareImage(const QImage& image, const QRectF& visible, const QTransform& sourceToDevice,
+                           bool smooth, SmoothingQuality quality, bool pixelAligned)
+{
+    const double kx = std::hypot(sourceToDevice.m11(), sourceToDevice.m12());
+    const double ky = std::hypot(sourceToDevice.m21(), sourceToDevice.m22());
+    int levelsX = 0, levelsY = 0;
+    if (smooth && quality != SmoothingQuality::Low) {
+        // Halve until the last (bilinear) step shrinks by less than 2.
+        while (kx * double(1 << levelsX) < 0.5 && levelsX < 24)
+            ++levelsX;
+        while (ky * double(1 << levelsY) < 0.5 && levelsY < 24)
+            ++levelsY;
+    }
+    PreparedImage out;
+    if (levelsX == 0 && levelsY == 0 && pixelAligned) {
+        out.image = image;
+        out.toDevice = sourceToDevice;
+        return out;
+    }
+    const int fx = 1 << levelsX, fy = 1 << levelsY;
+    // Crop to what can show plus the filter taps, on the mip grid so that a
+    // moving view samples the same averages.
+    const QRect near = visible.toAlignedRect().adjusted(-2 * fx, -2 * fy, 2 * fx, 2 * fy);
+    const int x0 = int(std::floor(double(near.left()) / fx)) * fx;
+    const int y0 = int(std::floor(double(near.top()) / fy)) * fy;
+    const int x1 = int(std::ceil(double(near.right() + 1) / fx)) * fx;
+    const int y1 = int(std::ceil(double(near.bottom() + 1) / fy)) * fy;
+    const QRect crop = QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & image.rect();
+    if (crop.isEmpty())
+        return out;
+    QImage source = image;
+    QRect area = crop;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) {
+        source = image.copy(crop).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        area = source.rect();
+    }
+    for (int lx = levelsX, ly = levelsY; lx > 0 || ly > 0; --lx, --ly) {
+        source = halve(source, area, lx > 0, ly > 0);
+        area = source.rect();
+    }
+    // Enough ring for every device pixel the outline touches to find a sample.
+    const double finalScale = std::min(kx * fx, ky * fy);
+    const int ring = std::clamp(int(std::ceil(1.5 / std::max(finalScale, 1e-9))), 1, 64);
+    out.image = padByEdge(source, area, ring);
+    out.toDevice = QTransform::fromTranslate(-ring, -ring) * QTransform::fromScale(fx, fy)
+        * QTransform::fromTranslate(crop.x(), crop.y()) * sourceToDevice;
+    return out;
+}
+
+// Multiplies an image by the antialiased coverage of a path; `toImage` maps
+// the path's space to the image's pixels.
+void multiplyByCoverage(QImage& image, const QTransform& toImage, const QPainterPath& path)
+{
+    QImage mask(image.size(), QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(toImage);
+        p.fillPath(path, QColor(0, 0, 0, 255));
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        auto* px = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uchar* m = mask.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (m[x] == 255)
+                continue;
+            const uint32_t w = m[x];
+            uint32_t v = px[x], result = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                result |= ((((v >> shift) & 0xff) * w + 127) / 255) << shift;
+            px[x] = result;
+        }
+    }
+}
+
+bool integral(double v)
+{
+    return v == std::floor(v) && std::abs(v) < 1e8;
+}
+
+} // namespace
+
+void Context2D::drawImage(const QImage& image, double dx, double dy)
+{
+    drawImage(image, 0, 0, image.width(), image.height(), dx, dy, image.width(), image.height());
+}
+
+void Context2D::drawImage(const QImage& image, double dx, double dy, double dw, double dh)
+{
+    drawImage(image, 0, 0, image.width(), image.height(), dx, dy, dw, dh);
+}
+
+void Context2D::drawImage(const QImage& image, double sx, double sy, double sw, double sh,
+                          double dx, double dy, double dw, double dh)
+{
+    for (double v : {sx, sy, sw, sh, dx, dy, dw, dh})
+        if (!std::isfinite(v))
+            return;
+    if (image.isNull() || m_target.isNull() || sw == 0 || sh == 0 || dw == 0 || dh == 0)
+        return;
+    // Negative extents name the same rectangle from its other corner.
+    const QRectF source = QRectF(sx, sy, sw, sh).normalized();
+    const QRectF dest = QRectF(dx, dy, dw, dh).normalized();
+    // A source rectangle reaching outside the image is cut to it, and the
+    // destination in proportion.
+    const QRectF clipped = source & QRectF(image.rect());
+    if (clipped.isEmpty())
+        return;
+    const double kx = dest.width() / source.width(), ky = dest.height() / source.height();
+    const QRectF target(dest.x() + (clipped.x() - source.x()) * kx, dest.y() + (clipped.y() - source.y()) * ky,
+                        clipped.width() * kx, clipped.height() * ky);
+    drawImageRect(image, clipped, target);
+}
+
+bool Context2D::drawImageDirect(const QImage& image, const QRectF& source, const QRectF& dest)
+{
+    const DrawParams params = stateParams();
+    const QTransform& t = state().transform;
+    if (params.shadow || params.filter || t.type() > QTransform::TxTranslate || source.size() != dest.size())
+        return false;
+    const double ox = dest.x() + t.dx(), oy = dest.y() + t.dy();
+    if (!integral(ox) || !integral(oy) || !integral(source.x()) || !integral(source.y())
+        || !integral(source.width()) || !integral(source.height()))
+        return false;
+    if (params.alpha <= 0 && !compositeOpClearsOutsideSource(params.op))
+        return true;
+    const QRect src = source.toRect();
+    QPoint origin = QPoint(int(ox), int(oy)) - src.topLeft(); // device position of the image's (0, 0)
+    QRect area = src.translated(origin);
+    if (image.format() == QImage::Format_ARGB32_Premultiplied && &image != &m_target) {
+        compositeSource(image, origin, area, params);
+        return true;
+    }
+    // Another format, or the surface drawn onto itself: copy what is needed first.
+    const QRect need = (area & clipRect()).translated(-origin);
+    QImage copy;
+    if (!need.isEmpty()) {
+        copy = image.copy(need).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        origin += need.topLeft();
+        area = QRect(origin, need.size());
+    }
+    compositeSource(copy, origin, copy.isNull() ? QRect() : area, params);
+    return true;
+}
+
+void Context2D::drawImageRect(const QImage& image, QRectF source, QRectF dest)
+{
+    ensureFormat();
+    if (m_fastPaths && drawImageDirect(image, source, dest))
+        return;
+    const State& s = state();
+    const DrawParams params = stateParams();
+    const QTransform sourceToDevice = QTransform::fromTranslate(-source.x(), -source.y())
+        * QTransform::fromScale(dest.width() / source.width(), dest.height() / source.height())
+        * QTransform::fromTranslate(dest.x(), dest.y()) * s.transform;
+    bool invertible = false;
+    const QTransform deviceToSource = sourceToDevice.inverted(&invertible);
+    if (!invertible)
+        return;
+    QPainterPath outline;
+    outline.addPolygon(sourceToDevice.map(QPolygonF(source)));
+    outline.closeSubpath();
+    const QRectF bounds = outline.boundingRect();
+
+    // An axis-aligned destination on whole pixels is cut exactly by a clip
+    // rectangle; anything else by the outline's coverage.
+    const QRectF deviceRect = sourceToDevice.mapRect(source);
+    const bool pixelAligned = sourceToDevice.type() <= QTransform::TxScale && integral(deviceRect.left())
+        && integral(deviceRect.top()) && integral(deviceRect.right()) && integral(deviceRect.bottom());
+    const QRect alignedRect = pixelAligned ? deviceRect.toRect() : QRect();
+
+    const QRectF visibleDevice = bounds & QRectF(reachableRect(params)).adjusted(-2, -2, 2, 2);
+    const QRectF visibleSource = visibleDevice.isEmpty() ? QRectF() : deviceToSource.mapRect(visibleDevice) & source;
+    const PreparedImage prepared = visibleSource.isEmpty()
+        ? PreparedImage()
+        : prepareImage(image, visibleSource, sourceToDevice, s.smoothing, s.smoothingQuality, pixelAligned);
+    const bool smooth = s.smoothing;
+    drawOperation(bounds,
+                  [&prepared, &outline, pixelAligned, alignedRect, smooth](QPainter& p, QImage& image) {
+                      if (prepared.image.isNull())
+                          return;
+                      const QTransform deviceToImage = p.transform();
+                      p.save();
+                      if (pixelAligned)
+                          p.setClipRect(alignedRect);
+                      p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+                      p.setTransform(prepared.toDevice, true);
+                      p.drawImage(QPointF(0, 0), prepared.image);
+                      p.restore();
+                      if (!pixelAligned) {
+                          QPainterPath own;
+                          own.addPath(outline);
+                          multiplyByCoverage(image, deviceToImage, own);
+                      }
+                  },
+                  params);
+}
+
+} // namespace vl
