@@ -14,13 +14,41 @@
 namespace vl {
 
 // The 8-bit store: clamp to 0..255, round half to even, not-a-number stores 0.
-uint8_t store8(double v);
+// Inline because every filter calls it per channel.
+inline uint8_t store8(double v)
+{
+    // `!(v > 0)` also catches NaN. Inside (0, 255) the truncation and the
+    // fraction v - i are exact, so the tie test needs no particular
+    // floating-point rounding mode.
+    if (!(v > 0))
+        return 0;
+    if (v >= 255)
+        return 255;
+    int i = int(v);
+    const double frac = v - i;
+    if (frac > 0.5 || (frac == 0.5 && (i & 1)))
+        ++i;
+    return uint8_t(i);
+}
 
 // `clamp`: round with ties toward positive infinity, then clamp to 0..255.
-int clamp(double v);
+// Not-a-number gives 0.
+inline int clamp(double v)
+{
+    if (!(v >= 0.5))
+        return 0; // also NaN
+    if (v >= 254.5)
+        return 255;
+    const int i = int(v);
+    return i + (v - i >= 0.5 ? 1 : 0);
+}
 
-// Premultiply one channel: round(c * a / 255).
-uint8_t premultiplyChannel(uint8_t c, uint8_t a);
+// Premultiply one channel: round(c * a / 255). The quotient is never exactly
+// halfway (255 is odd), so the integer form below is that rounding exactly.
+inline uint8_t premultiplyChannel(uint8_t c, uint8_t a)
+{
+    return uint8_t((unsigned(c) * a * 2 + 255) / 510);
+}
 // Un-premultiply one stored channel: p * 255 / a, round half to even, at most 255.
 uint8_t unpremultiplyChannel(uint8_t p, uint8_t a);
 

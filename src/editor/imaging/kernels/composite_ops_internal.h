@@ -1,0 +1,34 @@
+// Row kernels behind compositeRow(), exposed for the differential tests.
+// compositeRow() picks one of them; each takes alpha already limited to
+// 0..1 and a non-null source unless the name says otherwise.
+#pragma once
+
+#include "editor/imaging/kernels/composite_ops.h"
+
+#include <cstdint>
+
+namespace vl::detail {
+
+// Every operator in single-precision floats; the operator is chosen once
+// per row. `src` may be null (transparent source). The element-wise
+// operators run vectorised in chunks; hue, saturation, color and luminosity
+// go on to compositeRowNonSeparable().
+void compositeRowFloat(CompositeOp op, uint32_t* dst, const uint32_t* src, const uint8_t* coverage, int n, float alpha);
+void compositeRowNonSeparable(
+    CompositeOp op, uint32_t* dst, const uint32_t* src, const uint8_t* coverage, int n, float alpha);
+
+// compositeReference() applied per pixel in double precision and rounded:
+// the slow yardstick the row kernels are compared with.
+void compositeRowReference(
+    CompositeOp op, uint32_t* dst, const uint32_t* src, const uint8_t* coverage, int n, float alpha);
+
+// source-over without coverage. The first is exact integer arithmetic for
+// alpha 1; the second scales the source by alpha in floats.
+void sourceOverRowOpaque(uint32_t* dst, const uint32_t* src, int n);
+void sourceOverRowAlpha(uint32_t* dst, const uint32_t* src, int n, float alpha);
+
+// The portable scalar versions of the two above (used where SSE2 is missing
+// and by the tests as the other side of a comparison).
+void sourceOverRowOpaqueScalar(uint32_t* dst, const uint32_t* src, int n);
+
+} // namespace vl::detail
