@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "editor/imaging/kernels/pixel_ops.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <algorithm>
@@ -10,9 +12,11 @@ namespace vltest {
 
 QImage solid(int w, int h, Rgba c)
 {
-    QImage img(w, h, QImage::Format_ARGB32);
-    img.fill(QColor(c[0], c[1], c[2], c[3]));
-    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Premultiplied with the exact rounding; Qt's own conversion is off by
+    // one for some translucent values.
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(vl::premultiplyPixel(uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]), uint8_t(c[3])));
+    return img;
 }
 
 Rgba pixel(const QImage& img, int x, int y)
