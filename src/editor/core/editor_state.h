@@ -1,0 +1,127 @@
+// The editor state `VL`: one instance holds the open document (size, layer
+// stack, selection, history), the view and tool state, and the tab list.
+// Features add their operations as free functions over it.
+#pragma once
+
+#include "editor/core/editor_listener.h"
+#include "editor/core/layer.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QTimer;
+
+namespace vl {
+
+class Platform;
+
+struct HistoryEntry {
+    QString label;
+    std::vector<Layer> layers; // snapshots, index 0 = top
+    int active = 0;
+    int docW = 0;
+    int docH = 0;
+};
+
+struct Guide {
+    QString type; // "h" or "v"
+    double pos = 0;
+};
+
+// A parked document of the tab strip.
+struct TabEntry {
+    QString name;
+    int docW = 1200;
+    int docH = 800;
+    std::vector<Layer> layers;
+    int activeLayerIdx = 0;
+    double zoom = 1;
+    double panX = 0;
+    double panY = 0;
+    QString fgColor = QStringLiteral("#ffffff");
+    QString bgColor = QStringLiteral("#000000");
+    std::vector<HistoryEntry> history;
+    int historyIdx = -1;
+};
+
+enum class Screen { Welcome, Editor };
+
+struct EditorState {
+    // Document.
+    int docW = 1200;
+    int docH = 800;
+    std::vector<Layer> layers;
+    int activeLayerIdx = 0;
+    std::set<int> selectedLayerIdxs{0};
+    bool editingMask = false;
+
+    // History.
+    std::vector<HistoryEntry> history;
+    int historyIdx = -1;
+    int maxHistory = 20;
+    bool isDirty = false; // _isDirty
+
+    // View.
+    double zoom = 1;
+    double panX = 0;
+    double panY = 0;
+    std::optional<double> renderScale; // _renderScale, unset until the first sizing
+    bool compositeQueued = false;      // _compositeQueued
+    bool interacting = false;          // _interacting
+    std::vector<QImage> tempPool;      // _tempPool, at most 8
+    std::shared_ptr<QTimer> renderScaleTimer; // _renderScaleTimer: pending render-scale change
+    double pendingRenderScale = 0;            // the scale that timer will set
+    // Called in registration order after every redraw request.
+    struct RedrawListener {
+        int id = 0;
+        std::function<void()> run;
+    };
+    std::vector<RedrawListener> redrawListeners;
+    int nextRedrawListenerId = 1;
+
+    // Tools and colours.
+    QString tool = QStringLiteral("move");
+    QString fgColor = QStringLiteral("#ffffff");
+    QString bgColor = QStringLiteral("#000000");
+    double hue = 0;
+    double sat = 1;
+    double bright = 1;
+    bool isPanning = false;
+    bool isDrawing = false;
+    double lastX = 0, lastY = 0, drawStartX = 0, drawStartY = 0;
+
+    // Rulers, grid, guides.
+    bool showRulers = true;
+    bool showGrid = false;
+    int gridSize = 20;
+    std::vector<Guide> guides;
+    bool snapEnabled = false;
+    int snapThreshold = 6;
+
+    // Tabs and screens.
+    std::vector<TabEntry> projects;
+    int activeTabIdx = 0;
+    int tabCounter = 1; // _tabCounter
+    Screen screen = Screen::Welcome;
+
+    // Where the editor reaches the user and the shell.
+    Platform* platform = nullptr;
+    EditorListener* listener = nullptr;
+
+    Layer* activeLayer();             // getActiveLayer(); null when the stack is empty
+    const Layer* activeLayer() const;
+
+    // Notifications; safe without a listener.
+    EditorListener& notify();
+    void toast(const QString& message);
+    void closeMenus() { notify().closeMenus(); }
+};
+
+} // namespace vl

@@ -1,0 +1,77 @@
+// Layer construction, identity, the Duplicate copy, history snapshots and
+// surface resizing.
+#include "editor/core/layer.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace vl {
+
+namespace {
+
+uint64_t nextLayerId()
+{
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
+
+} // namespace
+
+QImage transparentSurface(int width, int height)
+{
+    QImage image(clampLayerSide(width), clampLayerSide(height), QImage::Format_ARGB32_Premultiplied);
+    // A failed allocation leaves a null image; filling it is a no-op.
+    image.fill(0);
+    return image;
+}
+
+int clampLayerSide(int side)
+{
+    return std::clamp(side, 1, kMaxLayerSide);
+}
+
+Layer::Layer(const QString& name, int width, int height)
+    : name(name)
+    , canvas(transparentSurface(width, height))
+    , m_id(nextLayerId())
+{
+}
+
+Layer Layer::clone() const
+{
+    Layer copy(name + QStringLiteral(" copy"), 1, 1);
+    // QImage and QJsonObject copies share storage only until either side is
+    // written, so these are independent copies as far as any caller sees.
+    copy.canvas = canvas;
+    copy.visible = visible;
+    copy.opacity = opacity;
+    copy.blendMode = blendMode;
+    copy.x = x;
+    copy.y = y;
+    copy.fx = fx;
+    copy.mask = mask;
+    copy.textData = textData;
+    return copy;
+}
+
+Layer Layer::snapshot() const
+{
+    Layer copy(*this);
+    copy.maskCache = QImage();
+    return copy;
+}
+
+Layer Layer::rebuilt() const
+{
+    Layer copy = snapshot();
+    copy.m_id = nextLayerId();
+    return copy;
+}
+
+void Layer::resize(int w, int h)
+{
+    canvas = transparentSurface(w, h);
+    maskCache = QImage();
+}
+
+} // namespace vl
