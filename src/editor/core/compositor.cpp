@@ -1,0 +1,422 @@
+// drawLayers(): the layer stack drawn onto a target with clipping, masks,
+// layer effects (scale and rotation, tonal filter, outline, drop shadow),
+// opacity and blend mode, then the adjustment pass; and the hooks through
+// which layer styles and adjustment layers join in.
+#include "editor/core/compositor.h"
+
+#include "editor/core/layer_masks.h"
+
+#include <QRectF>
+#include <QTransform>
+#include <cmath>
+#include <numbers>
+
+namespace vl {
+
+namespace {
+
+StyleRenderer& styleHook()
+{
+    static StyleRenderer hook;
+    return hook;
+}
+
+AdjustmentRenderer& adjustmentHook()
+{
+    static AdjustmentRenderer hook;
+    return hook;
+}
+
+// The (virtual) square of a transformed layer stays below this side: a layer
+// scaled up at a high render scale is then rendered at a lower density. Only
+// the part of the square a target shows is ever allocated.
+constexpr double kMaxSquareSide = 32768;
+
+double safeOpacity(double opacity)
+{
+    return std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+}
+
+QImage premultiplied(const QImage& image)
+{
+    return image.format() == QImage::Format_ARGB32_Premultiplied
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Copies the layer's pixels into its mask cache with every pixel scaled by
+// the mask's coverage at the same layer coordinates. Coverage is grey level x
+// opacity; pixels beyond the mask's extent are hidden.
+const QImage& maskedSource(Layer& layer)
+{
+    const QImage source = premultiplied(layer.canvas);
+    if (layer.maskCache.size() != source.size() || layer.maskCache.format() != QImage::Format_ARGB32_Premultiplied)
+        layer.maskCache = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
+    const QImage mask = premultiplied(*layer.mask);
+    const int w = source.width();
+    const int coveredW = std::min(w, mask.width());
+    for (int y = 0; y < source.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(layer.maskCache.scanLine(y));
+        if (y >= mask.height()) {
+            std::fill_n(out, w, 0u);
+            continue;
+        }
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        for (int x = 0; x < coveredW; ++x) {
+            // Opaque mask pixels (the painted case) read their grey directly.
+            const uint32_t coverage = qAlpha(m[x]) == 255
+                ? uint32_t(qRed(m[x]))
+                : uint32_t(std::lround(maskCoverage(mask, x, y) * 255));
+            const uint32_t v = in[x];
+            if (coverage == 255 || v == 0) {
+                out[x] = v;
+                continue;
+            }
+            uint32_t result = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                result |= ((((v >> shift) & 0xffu) * coverage + 127) / 255) << shift;
+            out[x] = result;
+        }
+        std::fill_n(out + coveredW, w - coveredW, 0u);
+    }
+    return layer.maskCache;
+}
+
+// An image as it is put on the document: `image` mapped onto `rect`.
+struct Placed {
+    QImage image;
+    QRectF rect;
+};
+
+void drawPlaced(Context2D& target, const Placed& placed, double dx = 0, double dy = 0)
+{
+    if (placed.rect.size() == QSizeF(placed.image.size()))
+        target.drawImage(placed.image, placed.rect.x() + dx, placed.rect.y() + dy);
+    else
+        target.drawImage(placed.image, placed.rect.x() + dx, placed.rect.y() + dy, placed.rect.width(),
+                         placed.rect.height());
+}
+
+// A copy of `image` whose visible pixels are all `color`, alpha kept.
+QImage silhouette(EditorState& state, const QImage& image, const QString& color)
+{
+    QImage out = getTempCanvas(state, image.width(), image.height());
+    Context2D c(out);
+    c.drawImage(image, 0, 0);
+    c.setGlobalCompositeOperation(QStringLiteral("source-in"));
+    c.setFillStyle(color);
+    c.fillRect(0, 0, out.width(), out.height());
+    return out;
+}
+
+// The document rectangle the target shows, or nothing when its transform
+// cannot be inverted (then nothing it draws would show anyway).
+std::optional<QRectF> visibleDocumentRect(const Context2D& target)
+{
+    bool invertible = false;
+    const QTransform toDocument = target.getTransform().inverted(&invertible);
+    if (!invertible)
+        return std::nullopt;
+    return toDocument.mapRect(QRectF(0, 0, target.width(), target.height()));
+}
+
+// The layer scaled and rotated about the centre of its stored surface. The
+// whole square has side P = max(dw, dh) x 1.5 x r pixels and maps onto a
+// document square of side P / r centred on the layer; only the part of it
+// within `needed` (document rectangle) is rendered, so a view showing a small
+// region at a high render scale does not pay for the whole layer.
+// `temps` collects the scratch surfaces to return to the pool.
+Placed transformedSquare(EditorState& state, const Layer& layer, const QImage& source, bool fast,
+                         double resolution, const QRectF& needed, std::vector<QImage>& temps)
+{
+    const LayerFx& fx = layer.fx;
+    const double sc = fx.scale / 100;
+    const double dw = source.width() * sc, dh = source.height() * sc;
+    const double side = std::max(dw, dh) * 1.5; // in document pixels
+    const double r = std::min(resolution, kMaxSquareSide / std::max(side, 1e-9));
+    const int squareSide = std::clamp(int(std::ceil(side * r)), 1, int(kMaxSquareSide));
+    // The square's side in document pixels follows from its pixel side, so
+    // that its density is exactly r and its centre stays on the layer's.
+    const double p = squareSide / r;
+    const QPointF topLeft(layer.x + layer.width() / 2.0 - p / 2, layer.y + layer.height() / 2.0 - p / 2);
+
+    const QRectF neededPixels = (needed.translated(-topLeft) & QRectF(0, 0, p, p));
+    if (neededPixels.isEmpty())
+        return {};
+    const int x0 = std::max(0, int(std::floor(neededPixels.left() * r)));
+    const int y0 = std::max(0, int(std::floor(neededPixels.top() * r)));
+    const int x1 = std::min(squareSide, int(std::ceil(neededPixels.right() * r)));
+    const int y1 = std::min(squareSide, int(std::ceil(neededPixels.bottom() * r)));
+    if (x1 <= x0 || y1 <= y0)
+        return {};
+
+    // A strong reduction first halves the source step by step, so that no
+    // single resampling skips pixels (which would alias fine detail).
+    QImage current = source;
+    if (sc < 0.5 && !fast) {
+        while (current.width() > 1 && current.width() * 0.5 > dw * r * 1.1) {
+            QImage half = getTempCanvas(state, (current.width() + 1) / 2, (current.height() + 1) / 2);
+            Context2D c(half);
+            c.drawImage(current, 0, 0, half.width(), half.height());
+            temps.push_back(half);
+            current = half;
+        }
+    }
+
+    QImage part = getTempCanvas(state, x1 - x0, y1 - y0);
+    {
+        Context2D c(part);
+        c.setImageSmoothingEnabled(true);
+        c.setImageSmoothingQuality(QStringLiteral("high"));
+        c.translate(squareSide / 2.0 - x0, squareSide / 2.0 - y0);
+        c.rotate(fx.rotate * std::numbers::pi / 180);
+        c.drawImage(current, -dw * r / 2, -dh * r / 2, dw * r, dh * r);
+    }
+    // Kept for the pool only once drawn: a second reference while drawing
+    // would make every write copy the surface.
+    temps.push_back(part);
+    return {part, QRectF(topLeft.x() + x0 / r, topLeft.y() + y0 / r, (x1 - x0) / r, (y1 - y0) / r)};
+}
+
+// Draws `shape` 24 times around its place, at outline offsets `size` x
+// (cos a, sin a) for a = 0, 15, ..., 345 degrees. On an axis-aligned target
+// the shape is resampled into device space once and the copies go down at
+// whole device pixels, which takes the direct compositing path: 24 resampled
+// draws of a large layer would otherwise dominate a redraw.
+void drawOutlineCopies(EditorState& state, Context2D& target, const Placed& shape, double size,
+                       std::vector<QImage>& temps)
+{
+    const QTransform t = target.getTransform();
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) {
+        for (int degrees = 0; degrees < 360; degrees += 15) {
+            const double a = degrees * std::numbers::pi / 180;
+            drawPlaced(target, shape, size * std::cos(a), size * std::sin(a));
+        }
+        return;
+    }
+    const int reachX = int(std::ceil(size * t.m11())) + 1, reachY = int(std::ceil(size * t.m22())) + 1;
+    const QRect around = QRect(0, 0, target.width(), target.height()).adjusted(-reachX, -reachY, reachX, reachY);
+    const QRect device = t.mapRect(shape.rect).toAlignedRect() & around;
+    if (device.isEmpty())
+        return;
+    QImage deviceShape = getTempCanvas(state, device.width(), device.height());
+    {
+        Context2D c(deviceShape);
+        c.setImageSmoothingEnabled(target.imageSmoothingEnabled());
+        c.setImageSmoothingQuality(target.imageSmoothingQuality());
+        c.setTransform(t * QTransform::fromTranslate(-device.x(), -device.y()));
+        drawPlaced(c, shape);
+    }
+    temps.push_back(deviceShape);
+    target.save();
+    target.resetTransform();
+    for (int degrees = 0; degrees < 360; degrees += 15) {
+        const double a = degrees * std::numbers::pi / 180;
+        target.drawImage(deviceShape, device.x() + std::lround(size * std::cos(a) * t.m11()),
+                         device.y() + std::lround(size * std::sin(a) * t.m22()));
+    }
+    target.restore();
+}
+
+// The simple drop shadow: the silhouette in `color`, blurred by `blur`
+// document pixels, at `opacity`, offset by (dx, dy). The blur runs on the
+// placed image at its own density before it is put on the target, so a
+// supersampled target does not blur (and a zoomed view not pay for) more
+// pixels than the layer has.
+void drawSimpleShadow(EditorState& state, Context2D& target, const Placed& placed, const LayerFx& fx,
+                      std::vector<QImage>& temps)
+{
+    const double density = placed.image.width() / placed.rect.width(); // image pixels per document pixel
+    const std::optional<FilterChain> blur =
+        parseFilter(QStringLiteral("blur(%1px)").arg(fx.shadowBlur * density));
+    if (!blur)
+        return;
+    const QMargins pad = filterOutset(*blur);
+    QImage shape = getTempCanvas(state, placed.image.width() + pad.left() + pad.right(),
+                                 placed.image.height() + pad.top() + pad.bottom());
+    {
+        // Blurring the layer and then filling its colour in gives the
+        // colour at the blurred silhouette's alpha.
+        Context2D c(shape);
+        c.setFilter(QStringLiteral("blur(%1px)").arg(fx.shadowBlur * density));
+        c.drawImage(placed.image, pad.left(), pad.top());
+        c.setFilter(QStringLiteral("none"));
+        c.setGlobalCompositeOperation(QStringLiteral("source-in"));
+        c.setFillStyle(fx.shadowColor);
+        c.fillRect(0, 0, shape.width(), shape.height());
+    }
+    temps.push_back(shape);
+    const QRectF rect = placed.rect.adjusted(-pad.left() / density, -pad.top() / density, pad.right() / density,
+                                             pad.bottom() / density);
+    target.save();
+    target.setGlobalAlpha(std::clamp(fx.shadowOpacity / 100, 0.0, 1.0));
+    target.setGlobalCompositeOperation(QStringLiteral("source-over"));
+    drawPlaced(target, Placed{shape, rect}, fx.shadowX, fx.shadowY);
+    target.restore();
+}
+
+void drawClipped(EditorState& state, Context2D& target, const Layer& layer, const Layer& base)
+{
+    // Only where the layer, the base, the document and the target's view
+    // overlap can anything show; a scratch over that rectangle holds what a
+    // document-sized one would there.
+    const QRectF layerRect(layer.x, layer.y, layer.width(), layer.height());
+    const QRectF baseRect(base.x, base.y, base.width(), base.height());
+    const std::optional<QRectF> visible = visibleDocumentRect(target);
+    if (!visible)
+        return;
+    const QRect area = (layerRect & baseRect & QRectF(0, 0, state.docW, state.docH)
+                        & visible->adjusted(-1, -1, 1, 1)).toAlignedRect();
+    if (area.isEmpty())
+        return;
+    QImage scratch = getTempCanvas(state, area.width(), area.height());
+    {
+        Context2D c(scratch);
+        c.drawImage(layer.canvas, layer.x - area.x(), layer.y - area.y());
+        c.setGlobalCompositeOperation(QStringLiteral("destination-in"));
+        c.drawImage(base.canvas, base.x - area.x(), base.y - area.y());
+    }
+    target.save();
+    target.setGlobalAlpha(safeOpacity(layer.opacity));
+    target.setGlobalCompositeOperation(layer.blendMode);
+    target.drawImage(scratch, area.x(), area.y());
+    target.restore();
+    releaseTempCanvas(state, scratch);
+}
+
+void drawLayer(EditorState& state, Context2D& target, Layer& layer, bool fast, double resolution)
+{
+    const LayerFx& fx = layer.fx;
+    const QImage source = layer.mask ? maskedSource(layer) : layer.canvas;
+    const QString tonal = tonalFilter(fx);
+    const double opacity = safeOpacity(layer.opacity);
+
+    if (layer.styles) {
+        if (const StyleRenderer& hook = styleHook()) {
+            hook(StyledLayerDraw{state, target, layer, source, layer.x, layer.y, fast, resolution});
+        } else {
+            target.save();
+            target.setGlobalAlpha(opacity);
+            target.setGlobalCompositeOperation(layer.blendMode);
+            if (!tonal.isEmpty())
+                target.setFilter(tonal);
+            target.drawImage(source, layer.x, layer.y);
+            target.restore();
+        }
+        return;
+    }
+
+    const bool transformed = fx.scale != 100 || fx.rotate != 0;
+    const bool shadow = !fast && fx.shadowOpacity > 0 && fx.shadowBlur > 0;
+    const bool outline = !fast && fx.outlineSize > 0;
+
+    if (transformed && !(fx.scale > 0))
+        return; // shrunk to nothing
+    std::vector<QImage> temps;
+    Placed placed{source, QRectF(layer.x, layer.y, source.width(), source.height())};
+    if (transformed || outline || shadow) {
+        const std::optional<QRectF> visible = visibleDocumentRect(target);
+        if (!visible)
+            return;
+        // Outline copies and the shadow reach the view from beyond it.
+        double reach = 2;
+        if (outline)
+            reach += fx.outlineSize;
+        if (shadow)
+            reach += std::abs(fx.shadowX) + std::abs(fx.shadowY) + 3 * fx.shadowBlur;
+        const QRectF needed = visible->adjusted(-reach, -reach, reach, reach);
+        if (transformed) {
+            placed = transformedSquare(state, layer, source, fast, std::max(1.0, resolution), needed, temps);
+        } else {
+            // Silhouettes and blurs need only the part a zoomed view shows;
+            // whole-pixel cropping keeps the layer's sub-pixel position.
+            const QRect part = needed.translated(-layer.x, -layer.y).toAlignedRect() & source.rect();
+            placed = part.isEmpty() ? Placed{}
+                                    : Placed{part == source.rect() ? source : source.copy(part),
+                                             QRectF(layer.x + part.x(), layer.y + part.y(), part.width(),
+                                                    part.height())};
+        }
+        if (placed.image.isNull())
+            return;
+    }
+
+    if (outline) {
+        const QImage outlineShape = silhouette(state, placed.image, fx.outlineColor);
+        temps.push_back(outlineShape);
+        target.save();
+        target.setGlobalAlpha(opacity);
+        target.setGlobalCompositeOperation(layer.blendMode);
+        drawOutlineCopies(state, target, Placed{outlineShape, placed.rect}, fx.outlineSize, temps);
+        target.restore();
+    }
+
+    // Drawn after the outline: the shadow lies over it and under the layer.
+    if (shadow)
+        drawSimpleShadow(state, target, placed, fx, temps);
+
+    target.save();
+    target.setGlobalAlpha(opacity);
+    target.setGlobalCompositeOperation(layer.blendMode);
+    if (!tonal.isEmpty())
+        target.setFilter(tonal);
+    drawPlaced(target, placed);
+    target.restore();
+
+    for (QImage& temp : temps)
+        releaseTempCanvas(state, std::move(temp));
+}
+
+} // namespace
+
+void setStyleRenderer(StyleRenderer renderer)
+{
+    styleHook() = std::move(renderer);
+}
+
+void setAdjustmentRenderer(AdjustmentRenderer renderer)
+{
+    adjustmentHook() = std::move(renderer);
+}
+
+QString tonalFilter(const LayerFx& fx)
+{
+    if (fx.brightness == 0 && fx.contrast == 0 && fx.saturation == 0)
+        return {};
+    return QString::asprintf("brightness(%.3f) contrast(%.3f) saturate(%.3f)", 1 + fx.brightness / 100,
+                             1 + fx.contrast / 50, 1 + fx.saturation / 100);
+}
+
+void drawLayers(EditorState& state, Context2D& target, bool fast, double resolution)
+{
+    const int count = int(state.layers.size());
+    for (int i = count - 1; i >= 0; --i) {
+        Layer& layer = state.layers[size_t(i)];
+        // An adjustment layer's own pixels stay transparent and so change
+        // nothing under any offered blend mode; it acts in the pass below.
+        if (!layer.visible || layer.isGroup || layer.isAdjustment)
+            continue;
+        if (layer.clippedTo && i + 1 < count) {
+            const Layer& base = state.layers[size_t(i + 1)];
+            if (base.visible)
+                drawClipped(state, target, layer, base);
+            continue;
+        }
+        drawLayer(state, target, layer, fast, resolution);
+    }
+
+    if (fast)
+        return;
+    // Copied: a renderer that registers another would otherwise pull the
+    // function out from under the loop.
+    const AdjustmentRenderer adjust = adjustmentHook();
+    if (!adjust)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const Layer& layer = state.layers[size_t(i)];
+        if (layer.visible && layer.isAdjustment)
+            adjust(state, target, layer);
+    }
+}
+
+} // namespace vl

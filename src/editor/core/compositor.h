@@ -1,0 +1,118 @@
+// The compositing engine: drawing the layer stack onto a surface, the scratch
+// surface pool, redraw scheduling and its listeners, the render scale of the
+// view, clipping masks, reads of the composite and the mask overlay.
+#pragma once
+
+#include "editor/core/canvas/context2d.h"
+#include "editor/core/editor_state.h"
+
+#include <QImage>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace vl {
+
+// --- drawing the stack ---------------------------------------------------------
+
+// Draws every visible layer, bottom to top, onto `target` in document
+// coordinates: the caller sets the target's transform (scale(resolution) and,
+// for a region, a translation). `resolution` is the target's pixels per
+// document pixel; transformed layers are rendered at that density. `fast`
+// (during drags and strokes) leaves out simple shadows and outlines, layer
+// style effects, the halving pre-pass and the adjustment pass.
+void drawLayers(EditorState& state, Context2D& target, bool fast, double resolution = 1.0);
+
+// What a layer style renderer is handed for a layer with a `styles` record:
+// the (masked) source pixels and their document position. It draws the layer
+// and its style effects onto the target; only the tonal part of `fx` applies.
+struct StyledLayerDraw {
+    EditorState& state;
+    Context2D& target;
+    Layer& layer;
+    const QImage& source;
+    double x;
+    double y;
+    bool fast;
+    double resolution;
+};
+using StyleRenderer = std::function<void(const StyledLayerDraw&)>;
+
+// Applies one visible adjustment layer to every pixel of the target.
+using AdjustmentRenderer = std::function<void(EditorState&, Context2D& target, const Layer& adjustmentLayer)>;
+
+// The hooks of the layer style and adjustment layer features; an empty
+// function unregisters. Without a style renderer a styled layer is drawn
+// plainly (opacity, blend mode, tonal filter); without an adjustment renderer
+// adjustment layers have no effect.
+void setStyleRenderer(StyleRenderer renderer);
+void setAdjustmentRenderer(AdjustmentRenderer renderer);
+
+// The tonal filter of `fx` ("brightness(a) contrast(b) saturate(c)" with three
+// decimals), or an empty string when brightness, contrast and saturation are 0.
+QString tonalFilter(const LayerFx& fx);
+
+// --- scratch surfaces -----------------------------------------------------------
+
+inline constexpr size_t kTempPoolLimit = 8;
+
+// A transparent w x h surface, taken from the pool when it holds one.
+QImage getTempCanvas(EditorState& state, int w, int h);
+// Returns a surface to the pool unless the pool already holds kTempPoolLimit.
+void releaseTempCanvas(EditorState& state, QImage surface);
+
+// --- redraw scheduling ----------------------------------------------------------
+
+// Asks for one redraw of the document view on the next frame: however many
+// calls come before that frame, the listener hears redrawRequested() once.
+// The redraw listeners run on every call.
+void composite(EditorState& state);
+// Drops the pending flag and asks for the redraw at once (render-scale
+// changes, final renders).
+void compositeNow(EditorState& state);
+// The view calls this when it starts painting: later composite() calls ask
+// for a new frame.
+void beginFrame(EditorState& state);
+
+// Listeners that follow every redraw request (navigator, histogram, channel
+// thumbnails...), run in registration order. Returns an id for removal.
+int addRedrawListener(EditorState& state, std::function<void()> listener);
+void removeRedrawListener(EditorState& state, int id);
+
+// --- render scale and view size -------------------------------------------------
+
+// max(2, min(4, ceil(zoom))).
+double idealRenderScale(double zoom);
+// The document size changed: render scale back to 2, the view surfaces
+// follow (canvasSizeChanged), then updateTransform().
+void updateCanvasSize(EditorState& state);
+// Zoom or pan changed: tells the view, and when the ideal render scale
+// differs from the current one, changes it 100 ms later (a newer change
+// replaces a pending one) and redraws at once.
+void updateTransform(EditorState& state);
+// The render scale in effect (1 while unset).
+double currentRenderScale(const EditorState& state);
+
+// --- clipping masks ----------------------------------------------------------
+
+// Clips the active layer to the layer below it, or releases it.
+void toggleClippingMask(EditorState& state);
+
+// --- reading the composite -----------------------------------------------------
+
+// The composite's pixel at (round(x * s), round(y * s)) of a surface at
+// render scale s, as non-premultiplied RGBA; transparent outside the document.
+std::array<uint8_t, 4> readMainPixel(EditorState& state, double x, double y);
+// The composite under a document rectangle (w, h rounded) at document
+// resolution. At a render scale above 1.01 the rectangle is rendered at that
+// scale and shrunk with high-quality smoothing, as the view shows it.
+PixelBlock readMainArea(EditorState& state, double x, double y, double w, double h);
+
+// --- mask overlay ---------------------------------------------------------------
+
+// An image of the mask's size tinting hidden parts red: every pixel is
+// (255, 0, 0) with alpha round((1 - g/255) * 100), g the mask's red channel.
+QImage maskOverlayImage(const QImage& mask);
+
+} // namespace vl

@@ -1,0 +1,340 @@
+// Drawing the layer stack: blend modes and opacity against the float
+// reference, masks, clipping, the fx transform and its halving pre-pass,
+// outline and shadow, fast mode, and the style and adjustment hooks.
+#include "editor/core/compositor.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vl;
+using vltest::Rgba;
+using vltest::pixel;
+using vltest::solid;
+using vltest::storedPixel;
+
+namespace {
+
+Layer solidLayer(const QString& name, int w, int h, Rgba c, double x = 0, double y = 0)
+{
+    Layer layer(name, w, h);
+    layer.canvas = solid(w, h, c);
+    layer.x = x;
+    layer.y = y;
+    return layer;
+}
+
+int worst(Rgba a, Rgba b)
+{
+    int d = 0;
+    for (int i = 0; i < 4; ++i)
+        d = std::max(d, std::abs(a[i] - b[i]));
+    return d;
+}
+
+// Unregisters the hooks a test set, whatever way it ends.
+struct HookGuard {
+    ~HookGuard()
+    {
+        setStyleRenderer({});
+        setAdjustmentRenderer({});
+    }
+};
+
+class Compositor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        state.docW = 40;
+        state.docH = 40;
+    }
+
+    QImage render(bool fast = false, double resolution = 1)
+    {
+        QImage img(int(std::ceil(state.docW * resolution)), int(std::ceil(state.docH * resolution)),
+                   QImage::Format_ARGB32_Premultiplied);
+        img.fill(0);
+        Context2D c(img);
+        c.setImageSmoothingQuality(QStringLiteral("high"));
+        c.scale(resolution, resolution);
+        drawLayers(state, c, fast, resolution);
+        return img;
+    }
+
+    EditorState state;
+};
+
+TEST_F(Compositor, EveryBlendModeWithOpacityMatchesTheReference)
+{
+    const char* const modes[] = {"source-over", "multiply", "screen", "overlay", "darken", "lighten",
+                                 "color-dodge", "color-burn", "hard-light", "soft-light", "difference",
+                                 "exclusion", "hue", "saturation", "color", "luminosity"};
+    const Rgba backdrops[] = {{200, 100, 50, 255}, {30, 180, 220, 140}};
+    const Rgba sources[] = {{90, 200, 40, 255}, {250, 20, 120, 160}};
+    const double opacity = 0.6;
+    state.docW = state.docH = 4;
+    for (const char* mode : modes) {
+        for (Rgba back : backdrops) {
+            for (Rgba src : sources) {
+                state.layers.clear();
+                Layer top = solidLayer(QStringLiteral("top"), 4, 4, src);
+                top.blendMode = QString::fromLatin1(mode);
+                top.opacity = opacity;
+                state.layers.push_back(std::move(top));
+                state.layers.push_back(solidLayer(QStringLiteral("bottom"), 4, 4, back));
+                const QImage out = render();
+
+                const auto premul = [](Rgba c, double k) {
+                    const uint32_t v = premultiplyPixel(uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]), uint8_t(c[3]));
+                    return PremulF{qRed(v) / 255.0 * k, qGreen(v) / 255.0 * k, qBlue(v) / 255.0 * k,
+                                   qAlpha(v) / 255.0 * k};
+                };
+                const PremulF r = compositeReference(*compositeOpFromName(mode), premul(src, opacity), premul(back, 1));
+                const auto q = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+                const Rgba expected{q(r.r), q(r.g), q(r.b), q(r.a)};
+                EXPECT_LE(worst(storedPixel(out, 2, 1), expected), 2) << mode;
+            }
+        }
+    }
+}
+
+TEST_F(Compositor, MaskAppliesInLayerCoordinatesOfAnOffsetLayer)
+{
+    Layer layer = solidLayer(QStringLiteral("L"), 10, 10, {255, 0, 0, 255}, 5, 3);
+    // 8 wide: the layer's last two columns lie beyond the mask and are hidden.
+    QImage mask = solid(8, 10, {255, 255, 255, 255});
+    for (int v = 0; v < 10; ++v)
+        for (int u = 4; u < 8; ++u)
+            mask.setPixel(u, v, qRgba(0, 0, 0, 255));
+    mask.setPixel(1, 1, qRgba(128, 128, 128, 255));
+    layer.mask = mask;
+    const QImage pixelsBefore = layer.canvas;
+    state.layers.push_back(std::move(layer));
+
+    const QImage out = render();
+    EXPECT_EQ(pixel(out, 5 + 0, 3 + 0), (Rgba{255, 0, 0, 255}));
+    EXPECT_NEAR(pixel(out, 5 + 1, 3 + 1)[3], 128, 1);
+    EXPECT_EQ(pixel(out, 5 + 5, 3 + 2)[3], 0);
+    EXPECT_EQ(pixel(out, 5 + 9, 3 + 2)[3], 0);
+    EXPECT_EQ(pixel(out, 4, 3)[3], 0);
+    EXPECT_EQ(vltest::maxDiff(state.layers[0].canvas, pixelsBefore), 0) << "the layer's own pixels stay";
+
+    // The cache follows a change of the layer's size.
+    state.layers[0].canvas = solid(12, 12, {0, 0, 255, 255});
+    const QImage resized = render();
+    EXPECT_EQ(pixel(resized, 5, 3), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(resized, 5 + 11, 3)[3], 0);
+}
+
+TEST_F(Compositor, ClippedLayerShowsOnlyOverItsVisibleBase)
+{
+    Layer clipped = solidLayer(QStringLiteral("clipped"), 40, 40, {255, 0, 0, 255});
+    clipped.clippedTo = true;
+    clipped.opacity = 0.5;
+    clipped.fx.outlineSize = 3; // fx and mask of a clipped layer play no part
+    clipped.mask = solid(40, 40, {0, 0, 0, 255});
+    Layer base(QStringLiteral("base"), 10, 10);
+    base.canvas = solid(10, 10, {0, 0, 255, 255});
+    Context2D(base.canvas).clearRect(5, 0, 5, 10);
+    base.x = 10;
+    base.y = 10;
+    state.layers.push_back(std::move(clipped));
+    state.layers.push_back(std::move(base));
+
+    QImage out = render();
+    EXPECT_LE(worst(pixel(out, 12, 12), {128, 0, 127, 255}), 1); // half red over blue
+    EXPECT_EQ(pixel(out, 17, 12)[3], 0);                         // base transparent there
+    EXPECT_EQ(pixel(out, 5, 5)[3], 0);                           // beyond the base
+
+    state.layers[1].visible = false;
+    out = render();
+    EXPECT_EQ(vltest::maxDiff(out, solid(40, 40, {0, 0, 0, 0})), 0) << "hidden base hides the clipped layer";
+
+    // With no layer below, a clipped layer is drawn normally.
+    state.layers.pop_back();
+    state.layers[0].mask.reset();
+    state.layers[0].fx.outlineSize = 0;
+    out = render();
+    EXPECT_LE(worst(pixel(out, 30, 30), {255, 0, 0, 128}), 1);
+}
+
+TEST_F(Compositor, ScaleAndRotateTurnAboutTheSurfaceCentre)
+{
+    // Left half red, right half blue; centre at (20, 25).
+    Layer layer = solidLayer(QStringLiteral("L"), 20, 10, {0, 0, 255, 255}, 10, 20);
+    {
+        Context2D c(layer.canvas);
+        c.setFillStyle(QStringLiteral("#ff0000"));
+        c.fillRect(0, 0, 10, 10);
+    }
+    layer.fx.scale = 50;
+    layer.fx.rotate = 90;
+    state.layers.push_back(std::move(layer));
+
+    for (double resolution : {1.0, 2.0}) {
+        const QImage out = render(false, resolution);
+        auto at = [&](double x, double y) { return pixel(out, int(x * resolution), int(y * resolution)); };
+        // 10 x 5 after scaling, turned clockwise: 5 wide, 10 tall, the red half on top.
+        EXPECT_LE(worst(at(20, 22), {255, 0, 0, 255}), 2) << resolution;
+        EXPECT_LE(worst(at(20, 28), {0, 0, 255, 255}), 2) << resolution;
+        EXPECT_EQ(at(15.5, 25)[3], 0) << resolution;
+        EXPECT_EQ(at(24.5, 25)[3], 0) << resolution;
+        EXPECT_EQ(at(20, 18.5)[3], 0) << resolution;
+        EXPECT_EQ(at(20, 31.5)[3], 0) << resolution;
+    }
+    EXPECT_EQ(state.layers[0].x, 10);
+    EXPECT_EQ(state.layers[0].y, 20);
+}
+
+TEST_F(Compositor, StrongReductionShowsNoAliasing)
+{
+    state.docW = state.docH = 100;
+    Layer layer(QStringLiteral("checker"), 100, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            layer.canvas.setPixel(x, y, (x + y) % 2 ? 0xffffffffu : 0xff000000u);
+    layer.fx.scale = 20; // 20 x 20 about (50, 50)
+    state.layers.push_back(std::move(layer));
+
+    const QImage out = render();
+    for (int y = 42; y < 58; ++y)
+        for (int x = 42; x < 58; ++x) {
+            const Rgba p = pixel(out, x, y);
+            ASSERT_EQ(p[3], 255) << x << "," << y;
+            ASSERT_NEAR(p[0], 128, 12) << x << "," << y;
+        }
+    EXPECT_EQ(pixel(out, 38, 50)[3], 0);
+}
+
+class LayerEffects : public Compositor {
+protected:
+    void SetUp() override
+    {
+        Compositor::SetUp();
+        state.layers.push_back(solidLayer(QStringLiteral("L"), 10, 10, {0, 0, 255, 255}, 15, 15));
+    }
+    LayerFx& fx() { return state.layers[0].fx; }
+};
+
+TEST_F(LayerEffects, OutlineSurroundsTheLayerOutsideFastMode)
+{
+    fx().outlineSize = 3;
+    fx().outlineColor = QStringLiteral("#ff0000");
+    QImage out = render();
+    EXPECT_LE(worst(pixel(out, 13, 20), {255, 0, 0, 255}), 1);  // left
+    EXPECT_LE(worst(pixel(out, 26, 16), {255, 0, 0, 255}), 1);  // right
+    EXPECT_LE(worst(pixel(out, 20, 20), {0, 0, 255, 255}), 0);  // the layer on top
+    EXPECT_EQ(pixel(out, 20, 29)[3], 0);                        // beyond the outline
+    EXPECT_EQ(pixel(render(true), 13, 20)[3], 0);
+
+    // The shadow lies over the outline and under the layer.
+    fx().shadowOpacity = 100;
+    fx().shadowBlur = 0.5;
+    fx().shadowX = 2;
+    fx().shadowY = 0;
+    fx().shadowColor = QStringLiteral("#00ff00");
+    out = render();
+    const Rgba overOutline = pixel(out, 26, 20);
+    EXPECT_GT(overOutline[1], 200);
+    EXPECT_LT(overOutline[0], 60);
+    EXPECT_LE(worst(pixel(out, 20, 20), {0, 0, 255, 255}), 0);
+}
+
+TEST_F(LayerEffects, ShadowDrawnOnlyWithOpacityAndBlurOutsideFastMode)
+{
+    struct Case {
+        double opacity, blur;
+        bool fast, drawn;
+    };
+    const Case cases[] = {{100, 2, false, true}, {0, 2, false, false}, {100, 0, false, false}, {100, 2, true, false}};
+    fx().shadowX = 8;
+    fx().shadowY = 8;
+    fx().shadowColor = QStringLiteral("#00ff00");
+    for (const Case& c : cases) {
+        fx().shadowOpacity = c.opacity;
+        fx().shadowBlur = c.blur;
+        const Rgba p = pixel(render(c.fast), 29, 29);
+        if (c.drawn) {
+            EXPECT_GT(p[3], 200);
+            EXPECT_LE(worst(p, {0, 255, 0, p[3]}), 2);
+        } else {
+            EXPECT_EQ(p[3], 0) << c.opacity << " " << c.blur << " " << c.fast;
+        }
+    }
+    // A new colour recolours it.
+    fx().shadowOpacity = 100;
+    fx().shadowBlur = 2;
+    fx().shadowColor = QStringLiteral("#ff00ff");
+    const Rgba p = pixel(render(), 29, 29);
+    EXPECT_LE(worst(p, {255, 0, 255, p[3]}), 2);
+}
+
+TEST_F(LayerEffects, TonalFilterIsWrittenWithThreeDecimalsAndApplied)
+{
+    EXPECT_EQ(tonalFilter(fx()), QString());
+    fx().brightness = 20;
+    fx().contrast = -25;
+    EXPECT_EQ(tonalFilter(fx()), QStringLiteral("brightness(1.200) contrast(0.500) saturate(1.000)"));
+
+    state.layers[0].canvas = solid(10, 10, {100, 100, 100, 255});
+    fx().contrast = 0;
+    EXPECT_NEAR(pixel(render(), 20, 20)[0], 120, 1);
+}
+
+TEST_F(Compositor, StyleHookGetsTheMaskedSourceAndPlainDrawingWithoutIt)
+{
+    HookGuard guard;
+    Layer layer = solidLayer(QStringLiteral("styled"), 10, 10, {200, 200, 200, 255}, 4, 6);
+    layer.styles = QJsonObject();
+    layer.fx.brightness = -50;
+    layer.fx.scale = 50; // not for styled layers
+    layer.mask = solid(10, 10, {0, 0, 0, 255});
+    layer.mask->setPixel(0, 0, 0xffffffffu);
+    state.layers.push_back(std::move(layer));
+
+    QImage out = render();
+    EXPECT_LE(worst(pixel(out, 4, 6), {100, 100, 100, 255}), 1) << "plain draw, tonal filter, unscaled";
+    EXPECT_EQ(pixel(out, 5, 6)[3], 0) << "mask applied";
+
+    int calls = 0;
+    setStyleRenderer([&](const StyledLayerDraw& d) {
+        ++calls;
+        EXPECT_EQ(d.x, 4);
+        EXPECT_EQ(d.y, 6);
+        EXPECT_EQ(pixel(d.source, 0, 0)[3], 255);
+        EXPECT_EQ(pixel(d.source, 1, 0)[3], 0);
+        EXPECT_TRUE(d.fast);
+    });
+    out = render(true);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(pixel(out, 4, 6)[3], 0) << "the hook draws the layer";
+}
+
+TEST_F(Compositor, AdjustmentPassRunsTopDownAfterAllLayersOutsideFastMode)
+{
+    HookGuard guard;
+    Layer adjTop(QStringLiteral("adj top"), 40, 40);
+    adjTop.isAdjustment = true;
+    Layer hidden(QStringLiteral("adj hidden"), 40, 40);
+    hidden.isAdjustment = true;
+    hidden.visible = false;
+    Layer adjBottom(QStringLiteral("adj bottom"), 40, 40);
+    adjBottom.isAdjustment = true;
+    state.layers.push_back(std::move(adjTop));
+    state.layers.push_back(solidLayer(QStringLiteral("red"), 40, 40, {255, 0, 0, 255}));
+    state.layers.push_back(std::move(hidden));
+    state.layers.push_back(std::move(adjBottom));
+
+    QStringList order;
+    setAdjustmentRenderer([&](EditorState&, Context2D& target, const Layer& layer) {
+        order << layer.name;
+        EXPECT_EQ(pixel(target.target(), 0, 0), (Rgba{255, 0, 0, 255})) << "every layer already drawn";
+    });
+    render(true);
+    EXPECT_TRUE(order.isEmpty());
+    render();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("adj top"), QStringLiteral("adj bottom")}));
+}
+
+} // namespace
