@@ -2,6 +2,7 @@
 // and runs the event loop.
 #include "editor/core/canvas/drawing_sheet.h"
 #include "editor/ui/app_config.h"
+#include "editor/ui/editor_controller.h"
 #include "editor/ui/main_window.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ int run(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(config.iconPath));
 
     vl::MainWindow window(config);
+    vl::EditorController editor(window);
     window.show();
     return QApplication::exec();
 }

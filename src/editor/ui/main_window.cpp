@@ -27,15 +27,19 @@ MainWindow::MainWindow(const AppConfig& config, QWidget* parent)
     central->setObjectName(QStringLiteral("screen"));
     central->setStyleSheet(QStringLiteral("QWidget#screen { background: #111114; } QLabel { color: #c8c8d0; }"));
     auto* layout = new QVBoxLayout(central);
-    auto* title = new QLabel(config.productName, central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_placeholder = new QWidget(central);
+    auto* placeholderLayout = new QVBoxLayout(m_placeholder);
+    auto* title = new QLabel(config.productName, m_placeholder);
     title->setObjectName(QStringLiteral("welcome-title"));
     title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 600; color: #e8e8f0;"));
-    auto* version = new QLabel(QStringLiteral("v") + config.version, central);
+    auto* version = new QLabel(QStringLiteral("v") + config.version, m_placeholder);
     version->setObjectName(QStringLiteral("welcome-version"));
-    layout->addStretch();
-    layout->addWidget(title, 0, Qt::AlignHCenter);
-    layout->addWidget(version, 0, Qt::AlignHCenter);
-    layout->addStretch();
+    placeholderLayout->addStretch();
+    placeholderLayout->addWidget(title, 0, Qt::AlignHCenter);
+    placeholderLayout->addWidget(version, 0, Qt::AlignHCenter);
+    placeholderLayout->addStretch();
+    layout->addWidget(m_placeholder);
     setCentralWidget(central);
 
     m_toast = new ToastLabel(central);
@@ -43,6 +47,19 @@ MainWindow::MainWindow(const AppConfig& config, QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::setContent(QWidget* content)
+{
+    QWidget* central = centralWidget();
+    if (m_placeholder) {
+        delete m_placeholder;
+        m_placeholder = nullptr;
+    }
+    content->setParent(central);
+    central->layout()->addWidget(content);
+    content->show();
+    m_toast->raise();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {

@@ -20,6 +20,11 @@ public:
     ~MainWindow() override;
 
     QtPlatform& platform() { return *m_platform; }
+    const AppConfig& config() const { return m_config; }
+
+    // Replaces the start placeholder by the window's real content (the
+    // screens); the toast area stays above it.
+    void setContent(QWidget* content);
     ToastLabel* toastArea() const { return m_toast; }
 
     // Asked before the window closes; true means there is work to lose.
@@ -32,6 +37,7 @@ protected:
 private:
     AppConfig m_config;
     ToastLabel* m_toast = nullptr;
+    QWidget* m_placeholder = nullptr;
     std::unique_ptr<QtPlatform> m_platform;
     std::function<bool()> m_hasUnsavedChanges;
 };

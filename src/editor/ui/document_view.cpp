@@ -1,0 +1,241 @@
+// Painting of the document view, in screen space: checkerboard, shadow, the
+// visible part of the composite, the mask overlay, then the overlay levels.
+#include "editor/ui/document_view.h"
+
+#include "editor/core/canvas/context2d.h"
+#include "editor/core/compositor.h"
+#include "editor/core/editor_state.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace vl {
+
+namespace {
+
+const QColor kGroundColor(0x11, 0x11, 0x14);
+const QColor kSquareColor(0x16, 0x16, 0x19);
+constexpr double kShadowAlpha = 0.5;
+
+// Share of a Gaussian centred on `x` that falls within [lo, hi]: one axis of
+// a blurred rectangle, so a box shadow of any size is exact and separable.
+double coverage(double x, double lo, double hi, double sigma)
+{
+    const double k = 1.0 / (sigma * std::sqrt(2.0));
+    return 0.5 * (std::erfc((lo - x) * k) - std::erfc((hi - x) * k));
+}
+
+} // namespace
+
+DocumentView::DocumentView(EditorState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("document-view"));
+    setAccessibleName(QStringLiteral("Document"));
+    // Every pixel is painted, so Qt needs not clear the background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(120, 120);
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+}
+
+int DocumentView::addOverlayPainter(OverlayLevel level, OverlayPainter painter)
+{
+    const int id = m_nextPainterId++;
+    m_painters.emplace(id, Painter{level, std::move(painter)});
+    update();
+    return id;
+}
+
+void DocumentView::removeOverlayPainter(int id)
+{
+    if (m_painters.erase(id))
+        update();
+}
+
+QPointF DocumentView::documentOrigin() const
+{
+    const double z = m_state.zoom;
+    return {(width() - m_state.docW * z) / 2.0 + m_state.panX, (height() - m_state.docH * z) / 2.0 + m_state.panY};
+}
+
+QTransform DocumentView::documentToView() const
+{
+    const QPointF o = documentOrigin();
+    return QTransform(m_state.zoom, 0, 0, m_state.zoom, o.x(), o.y());
+}
+
+QPointF DocumentView::viewToDocument(const QPointF& viewPoint) const
+{
+    if (!(m_state.zoom > 0))
+        return {};
+    return (viewPoint - documentOrigin()) / m_state.zoom;
+}
+
+QRectF DocumentView::documentRectInView() const
+{
+    return {documentOrigin(), QSizeF(m_state.docW * m_state.zoom, m_state.docH * m_state.zoom)};
+}
+
+void DocumentView::fitToView()
+{
+    if (!isVisible() || width() <= 0 || height() <= 0) {
+        m_fitPending = true;
+        return;
+    }
+    applyFit();
+}
+
+void DocumentView::applyFit()
+{
+    m_fitPending = false;
+    if (m_state.docW <= 0 || m_state.docH <= 0)
+        return;
+    const double z = std::min({width() * kFitMargin / m_state.docW, height() * kFitMargin / m_state.docH, 1.0});
+    m_state.zoom = z > 0 ? z : 1.0;
+    m_state.panX = 0;
+    m_state.panY = 0;
+    updateTransform(m_state);
+    update();
+}
+
+void DocumentView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_fitPending && isVisible() && width() > 0 && height() > 0)
+        applyFit();
+}
+
+void DocumentView::paintEvent(QPaintEvent* event)
+{
+    // From here on a change asks for a new frame rather than joining this one.
+    beginFrame(m_state);
+    QPainter p(this);
+    paintCheckerboard(p, event->rect());
+    if (m_state.docW <= 0 || m_state.docH <= 0 || !(m_state.zoom > 0))
+        return;
+    const QRectF doc = documentRectInView();
+    paintShadow(p, doc);
+    paintComposite(p, doc);
+    paintOverlays(p);
+}
+
+void DocumentView::paintCheckerboard(QPainter& p, const QRect& area)
+{
+    // A 20 x 20 tile of two 10-pixel squares, at device resolution so the
+    // squares stay crisp and 10 screen pixels whatever the zoom.
+    const qreal dpr = devicePixelRatioF();
+    if (m_checkerTile.isNull() || m_checkerTile.devicePixelRatio() != dpr) {
+        const int side = int(std::lround(2 * kCheckerSquare * dpr));
+        m_checkerTile = QImage(side, side, QImage::Format_RGB32);
+        m_checkerTile.fill(kGroundColor);
+        QPainter t(&m_checkerTile);
+        const int half = side / 2;
+        t.fillRect(0, 0, half, half, kSquareColor);
+        t.fillRect(half, half, side - half, side - half, kSquareColor);
+        t.end();
+        m_checkerTile.setDevicePixelRatio(dpr);
+    }
+    p.fillRect(area, QBrush(m_checkerTile));
+}
+
+void DocumentView::paintShadow(QPainter& p, const QRectF& doc)
+{
+    // A CSS-style box shadow, 0 0 40px black at 50 %: a Gaussian blur with
+    // sigma = radius / 2 of the document rectangle, left out under the
+    // document itself. Built for the visible part only, at logical resolution
+    // (it is soft anyway), and kept until the document moves.
+    const QRect area = doc.adjusted(-kShadowRadius, -kShadowRadius, kShadowRadius, kShadowRadius)
+                           .toAlignedRect()
+                           .intersected(rect());
+    if (area.isEmpty())
+        return;
+    if (m_shadow.isNull() || m_shadowDoc != doc || m_shadowArea != area) {
+        m_shadowDoc = doc;
+        m_shadowArea = area;
+        const double sigma = kShadowRadius / 2.0;
+        std::vector<double> cx(size_t(area.width())), cy(size_t(area.height()));
+        for (int i = 0; i < area.width(); ++i)
+            cx[size_t(i)] = coverage(area.left() + i + 0.5, doc.left(), doc.right(), sigma);
+        for (int j = 0; j < area.height(); ++j)
+            cy[size_t(j)] = coverage(area.top() + j + 0.5, doc.top(), doc.bottom(), sigma);
+
+        m_shadow = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int j = 0; j < area.height(); ++j) {
+            auto* row = reinterpret_cast<QRgb*>(m_shadow.scanLine(j));
+            const double py = area.top() + j + 0.5;
+            const bool rowInside = py > doc.top() && py < doc.bottom();
+            for (int i = 0; i < area.width(); ++i) {
+                const double px = area.left() + i + 0.5;
+                if (rowInside && px > doc.left() && px < doc.right()) {
+                    row[i] = 0;
+                    continue;
+                }
+                const double a = std::clamp(kShadowAlpha * cx[size_t(i)] * cy[size_t(j)], 0.0, 1.0);
+                row[i] = qRgba(0, 0, 0, int(std::lround(a * 255)));
+            }
+        }
+    }
+    p.drawImage(area.topLeft(), m_shadow);
+}
+
+void DocumentView::paintComposite(QPainter& p, const QRectF& doc)
+{
+    // Render exactly the device pixels of the document that are on screen,
+    // at zoom x device pixel ratio, so memory follows the view, not the
+    // document.
+    const qreal dpr = devicePixelRatioF();
+    const QRectF docDevice(doc.topLeft() * dpr, doc.size() * dpr);
+    const QRectF viewDevice(QPointF(0, 0), QSizeF(size()) * dpr);
+    const QRect visible = docDevice.intersected(viewDevice).toAlignedRect().intersected(viewDevice.toAlignedRect());
+    if (visible.isEmpty()) {
+        m_lastRenderSize = QSize();
+        return;
+    }
+    if (m_render.size() != visible.size())
+        m_render = QImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
+    m_render.setDevicePixelRatio(1.0);
+    m_render.fill(Qt::transparent);
+
+    const double scale = m_state.zoom * dpr;
+    {
+        Context2D ctx(m_render);
+        ctx.setTransform(scale, 0, 0, scale, docDevice.left() - visible.left(), docDevice.top() - visible.top());
+        ctx.setImageSmoothingEnabled(true);
+        ctx.setImageSmoothingQuality(QStringLiteral("high"));
+        drawLayers(m_state, ctx, m_state.interacting, scale);
+
+        const Layer* active = m_state.activeLayer();
+        if (!m_state.interacting && m_state.editingMask && active && active->mask)
+            ctx.drawImage(maskOverlayImage(*active->mask), active->x, active->y);
+    }
+    m_lastRenderSize = m_render.size();
+
+    m_render.setDevicePixelRatio(dpr);
+    p.save();
+    p.setClipRect(doc);
+    p.drawImage(QPointF(visible.topLeft()) / dpr, m_render);
+    p.restore();
+}
+
+void DocumentView::paintOverlays(QPainter& p)
+{
+    if (m_painters.empty())
+        return;
+    for (OverlayLevel level : {OverlayLevel::Overlay, OverlayLevel::Interaction, OverlayLevel::Guide,
+                               OverlayLevel::Transform}) {
+        for (const auto& [id, painter] : m_painters) {
+            if (painter.level != level)
+                continue;
+            p.save();
+            p.setTransform(documentToView());
+            painter.paint(p);
+            p.restore();
+        }
+    }
+}
+
+} // namespace vl

@@ -1,0 +1,84 @@
+// The document view: the canvas area with its checkerboard, the document's
+// shadow, the composite of the visible part of the document at screen
+// resolution, and the overlay levels later features paint on.
+//
+// Only the visible part of the document is ever rendered, at zoom x device
+// pixel ratio: the view never holds a surface of the whole document at its
+// render scale (an 8000 x 8000 document at 400 % would need gigabytes).
+#pragma once
+
+#include <QImage>
+#include <QTransform>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+namespace vl {
+
+struct EditorState;
+
+// The view's stacked layers above the composite, bottom to top.
+enum class OverlayLevel { Overlay, Interaction, Guide, Transform };
+
+class DocumentView : public QWidget {
+    Q_OBJECT
+public:
+    // Paints in document coordinates: the painter carries the view transform
+    // (zoom and pan) and is clipped to the widget.
+    using OverlayPainter = std::function<void(QPainter&)>;
+
+    static constexpr int kCheckerSquare = 10;
+    static constexpr int kShadowRadius = 40;
+    static constexpr double kFitMargin = 0.9;
+
+    explicit DocumentView(EditorState& state, QWidget* parent = nullptr);
+
+    // Adds a painter at `level`; painters of one level run in the order they
+    // were added. Returns an id for removal.
+    int addOverlayPainter(OverlayLevel level, OverlayPainter painter);
+    void removeOverlayPainter(int id);
+
+    // The document's top-left corner in widget coordinates: centred, then
+    // moved by panX/panY screen pixels.
+    QPointF documentOrigin() const;
+    // Document coordinates to widget coordinates, and back.
+    QTransform documentToView() const;
+    QPointF viewToDocument(const QPointF& viewPoint) const;
+    QRectF documentRectInView() const;
+
+    // Zoom so the whole document shows with a margin, never above 100 %,
+    // centred (pan 0). Deferred until the view has a size.
+    void fitToView();
+
+    // The device-pixel size of the last rendered composite (the visible part
+    // of the document), for tests and diagnostics.
+    QSize lastRenderSize() const { return m_lastRenderSize; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void paintCheckerboard(QPainter& p, const QRect& area);
+    void paintShadow(QPainter& p, const QRectF& doc);
+    void paintComposite(QPainter& p, const QRectF& doc);
+    void paintOverlays(QPainter& p);
+    void applyFit();
+
+    EditorState& m_state;
+    struct Painter {
+        OverlayLevel level;
+        OverlayPainter paint;
+    };
+    std::map<int, Painter> m_painters;
+    int m_nextPainterId = 1;
+    bool m_fitPending = false;
+    QSize m_lastRenderSize;
+    QImage m_render; // reused between frames while its size holds
+    QImage m_checkerTile;
+    QImage m_shadow; // for m_shadowDoc, over m_shadowArea
+    QRectF m_shadowDoc;
+    QRect m_shadowArea;
+};
+
+} // namespace vl

@@ -1,0 +1,134 @@
+// Wiring between the editor state and the widgets of the shell.
+#include "editor/ui/editor_controller.h"
+
+#include "editor/core/document_lifecycle.h"
+#include "editor/ui/document_view.h"
+#include "editor/ui/editor_screen.h"
+#include "editor/ui/main_window.h"
+#include "editor/ui/new_document_dialog.h"
+#include "editor/ui/qt_platform.h"
+#include "editor/ui/welcome_screen.h"
+
+#include <QStackedWidget>
+
+namespace vl {
+
+EditorController::EditorController(MainWindow& window)
+    : m_window(window)
+{
+    m_state.platform = &window.platform();
+    m_state.listener = this;
+
+    m_screens = new QStackedWidget;
+    m_screens->setObjectName(QStringLiteral("screens"));
+    m_welcome = new WelcomeScreen(window.config().productName, window.config().version, window.platform(), m_screens);
+    m_editor = new EditorScreen(m_state, m_screens);
+    m_screens->addWidget(m_welcome);
+    m_screens->addWidget(m_editor);
+    window.setContent(m_screens);
+    showCurrentScreen();
+    m_editor->showDocumentSize(m_state.docW, m_state.docH);
+    m_editor->showZoom(m_state.zoom);
+
+    connect(m_welcome, &WelcomeScreen::newProjectRequested, this, [this] { launchEditor(m_state); });
+    connect(m_welcome, &WelcomeScreen::newDocumentRequested, this, &EditorController::newDoc);
+    connect(m_editor, &EditorScreen::newRequested, this, &EditorController::newDoc);
+    connect(m_editor, &EditorScreen::homeRequested, this, [this] { backToLanding(m_state); });
+
+    window.setUnsavedChangesQuery([this] { return hasUnsavedChanges(m_state); });
+}
+
+EditorController::~EditorController()
+{
+    // The window outlives the controller: leave it nothing that points back
+    // here.
+    m_window.setUnsavedChangesQuery({});
+    m_state.listener = nullptr;
+}
+
+DocumentView* EditorController::documentView() const
+{
+    return m_editor->documentView();
+}
+
+void EditorController::newDoc()
+{
+    m_state.closeMenus();
+    newDocumentDialog()->present();
+}
+
+NewDocumentDialog* EditorController::newDocumentDialog()
+{
+    if (!m_newDocDialog)
+        m_newDocDialog = new NewDocumentDialog(m_state, &m_window);
+    return m_newDocDialog;
+}
+
+void EditorController::showCurrentScreen()
+{
+    m_screens->setCurrentWidget(m_state.screen == Screen::Editor ? static_cast<QWidget*>(m_editor) : m_welcome);
+}
+
+void EditorController::redrawRequested()
+{
+    // Qt folds repeated update() calls into one paint per frame.
+    documentView()->update();
+    Q_EMIT redrawScheduled();
+}
+
+void EditorController::canvasSizeChanged()
+{
+    m_editor->showDocumentSize(m_state.docW, m_state.docH);
+    documentView()->update();
+}
+
+void EditorController::viewTransformChanged()
+{
+    m_editor->showZoom(m_state.zoom);
+    documentView()->update();
+}
+
+void EditorController::layersChanged()
+{
+    Q_EMIT layersPanelNeedsRebuild();
+}
+
+void EditorController::historyChanged()
+{
+    Q_EMIT historyPanelNeedsRebuild();
+}
+
+void EditorController::layerEffectsChanged()
+{
+    Q_EMIT layerEffectsPanelNeedsRefresh();
+}
+
+void EditorController::tabsChanged()
+{
+    Q_EMIT tabStripNeedsRedraw();
+}
+
+void EditorController::screenChanged()
+{
+    showCurrentScreen();
+    // Keys go to the document, not to whichever top-bar button is first.
+    if (m_state.screen == Screen::Editor)
+        documentView()->setFocus(Qt::OtherFocusReason);
+}
+
+void EditorController::closeMenus()
+{
+    Q_EMIT menusClosing();
+}
+
+void EditorController::fitRequested()
+{
+    documentView()->fitToView();
+}
+
+void EditorController::stepRecorded()
+{
+    Q_EMIT historyStepRecorded();
+}
+
+} // namespace vl

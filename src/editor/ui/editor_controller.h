@@ -1,0 +1,78 @@
+// The editor controller: owns the one EditorState, listens to it, and binds
+// it to the main window's two screens, the document view and the New
+// Document dialog. Panels of later features follow the state through the
+// controller's signals.
+#pragma once
+
+#include "editor/core/editor_listener.h"
+#include "editor/core/editor_state.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QStackedWidget;
+
+namespace vl {
+
+class DocumentView;
+class EditorScreen;
+class MainWindow;
+class NewDocumentDialog;
+class WelcomeScreen;
+
+class EditorController : public QObject, public EditorListener {
+    Q_OBJECT
+public:
+    // Installs the screens as the window's content, gives the state the
+    // window's platform, and answers the window's unsaved-changes question.
+    // The window must outlive the controller.
+    explicit EditorController(MainWindow& window);
+    ~EditorController() override;
+
+    EditorState& state() { return m_state; }
+    MainWindow& window() { return m_window; }
+    QStackedWidget* screens() const { return m_screens; }
+    WelcomeScreen* welcomeScreen() const { return m_welcome; }
+    EditorScreen* editorScreen() const { return m_editor; }
+    DocumentView* documentView() const;
+
+    // VL.newDoc: closes menus and shows the New Document dialog (one per
+    // window, so it remembers the last values).
+    void newDoc();
+    NewDocumentDialog* newDocumentDialog();
+
+    // EditorListener
+    void redrawRequested() override;
+    void canvasSizeChanged() override;
+    void viewTransformChanged() override;
+    void layersChanged() override;
+    void historyChanged() override;
+    void layerEffectsChanged() override;
+    void tabsChanged() override;
+    void screenChanged() override;
+    void closeMenus() override;
+    void fitRequested() override;
+    void stepRecorded() override;
+
+Q_SIGNALS:
+    // Hooks for the panels and menus that come later.
+    void layersPanelNeedsRebuild();
+    void historyPanelNeedsRebuild();
+    void layerEffectsPanelNeedsRefresh();
+    void tabStripNeedsRedraw();
+    void menusClosing();
+    void redrawScheduled();
+    void historyStepRecorded();
+
+private:
+    void showCurrentScreen();
+
+    MainWindow& m_window;
+    EditorState m_state;
+    QStackedWidget* m_screens = nullptr;
+    WelcomeScreen* m_welcome = nullptr;
+    EditorScreen* m_editor = nullptr;
+    QPointer<NewDocumentDialog> m_newDocDialog;
+};
+
+} // namespace vl
