@@ -63,7 +63,7 @@ TEST_F(CompositorView, PoolReusesClearedSurfacesAndKeepsAtMostEight)
     EXPECT_EQ(vltest::maxDiff(other, solid(7, 3, {0, 0, 0, 0})), 0);
 }
 
-TEST_F(CompositorView, ManyCompositeCallsAskForOneRedrawAndRunListenersEachTime)
+TEST_F(CompositorView, ManyCompositeCallsAskForOneRedrawAndOneListenerRun)
 {
     QStringList calls;
     addRedrawListener(state, [&] { calls << QStringLiteral("navigator"); });
@@ -73,10 +73,18 @@ TEST_F(CompositorView, ManyCompositeCallsAskForOneRedrawAndRunListenersEachTime)
         composite(state);
     EXPECT_EQ(listener.redraws, 1);
     EXPECT_TRUE(state.compositeQueued);
-    EXPECT_EQ(calls.size(), 10);
-    EXPECT_EQ(calls.mid(0, 2), (QStringList{QStringLiteral("navigator"), QStringLiteral("histogram")}));
+    EXPECT_TRUE(calls.isEmpty()) << "listeners wait for the frame";
 
     beginFrame(state);
+    endFrame(state);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("navigator"), QStringLiteral("histogram")}));
+    endFrame(state);
+    EXPECT_EQ(calls.size(), 2) << "a frame with no request runs no listener";
+
+    // A request after the frame began asks for the next frame.
+    beginFrame(state);
+    composite(state);
+    EXPECT_EQ(listener.redraws, 2);
     composite(state);
     EXPECT_EQ(listener.redraws, 2);
 
@@ -84,7 +92,9 @@ TEST_F(CompositorView, ManyCompositeCallsAskForOneRedrawAndRunListenersEachTime)
     compositeNow(state);
     EXPECT_FALSE(state.compositeQueued);
     EXPECT_EQ(listener.redraws, 3);
+    endFrame(state);
     EXPECT_EQ(calls.last(), QStringLiteral("navigator"));
+    EXPECT_EQ(calls.size(), 3);
     composite(state);
     EXPECT_EQ(listener.redraws, 4) << "compositeNow dropped the pending flag";
 }

@@ -195,3 +195,22 @@ TEST_F(DocumentViewTest, OverlayLevelsPaintInDocumentCoordinatesBottomToTop)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DocumentViewTest, RedrawListenersRunOnceAfterThePaintedFrame)
+{
+    newDocument(40, 30);
+    int runs = 0;
+    const int id = vl::addRedrawListener(state(), [&] { ++runs; });
+    for (int i = 0; i < 4; ++i)
+        vl::composite(state());
+    EXPECT_EQ(runs, 0);
+    view()->grab();
+    EXPECT_EQ(runs, 1);
+    view()->grab();
+    EXPECT_EQ(runs, 1) << "no new request, no new run";
+    vl::removeRedrawListener(state(), id);
+}
+
+} // namespace

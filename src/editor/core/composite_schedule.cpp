@@ -1,5 +1,6 @@
 // Redraw scheduling: composite() coalesces requests into one redraw per
-// frame; the redraw listeners follow every request.
+// frame; the redraw listeners (navigator, histogram...) run once after that
+// frame's redraw, however many requests it answered.
 #include "editor/core/compositor.h"
 
 namespace vl {
@@ -19,23 +20,32 @@ void runRedrawListeners(EditorState& state)
 
 void composite(EditorState& state)
 {
+    state.redrawListenersQueued = true;
     if (!state.compositeQueued) {
         state.compositeQueued = true;
         state.notify().redrawRequested();
     }
-    runRedrawListeners(state);
 }
 
 void compositeNow(EditorState& state)
 {
     state.compositeQueued = false;
+    state.redrawListenersQueued = true;
     state.notify().redrawRequested();
-    runRedrawListeners(state);
 }
 
 void beginFrame(EditorState& state)
 {
     state.compositeQueued = false;
+}
+
+void endFrame(EditorState& state)
+{
+    if (!state.redrawListenersQueued)
+        return;
+    // Cleared first: a listener that asks for another redraw gets a frame.
+    state.redrawListenersQueued = false;
+    runRedrawListeners(state);
 }
 
 int addRedrawListener(EditorState& state, std::function<void()> listener)

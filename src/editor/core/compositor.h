@@ -74,9 +74,13 @@ void compositeNow(EditorState& state);
 // The view calls this when it starts painting: later composite() calls ask
 // for a new frame.
 void beginFrame(EditorState& state);
+// The view calls this when it has drawn the frame: the redraw listeners run
+// once, in registration order, if any request came since the last frame.
+void endFrame(EditorState& state);
 
-// Listeners that follow every redraw request (navigator, histogram, channel
-// thumbnails...), run in registration order. Returns an id for removal.
+// Listeners that follow the redraws (navigator, histogram, channel
+// thumbnails...): they run at the end of the next frame after any number of
+// composite() calls. Returns an id for removal.
 int addRedrawListener(EditorState& state, std::function<void()> listener);
 void removeRedrawListener(EditorState& state, int id);
 

@@ -85,6 +85,7 @@ struct EditorState {
     };
     std::vector<RedrawListener> redrawListeners;
     int nextRedrawListenerId = 1;
+    bool redrawListenersQueued = false;
 
     // Tools and colours.
     QString tool = QStringLiteral("move");

@@ -115,12 +115,17 @@ void DocumentView::paintEvent(QPaintEvent* event)
     beginFrame(m_state);
     QPainter p(this);
     paintCheckerboard(p, event->rect());
-    if (m_state.docW <= 0 || m_state.docH <= 0 || !(m_state.zoom > 0))
+    if (m_state.docW <= 0 || m_state.docH <= 0 || !(m_state.zoom > 0)) {
+        p.end();
+        endFrame(m_state);
         return;
+    }
     const QRectF doc = documentRectInView();
     paintShadow(p, doc);
     paintComposite(p, doc);
     paintOverlays(p);
+    p.end();
+    endFrame(m_state);
 }
 
 void DocumentView::paintCheckerboard(QPainter& p, const QRect& area)
