@@ -28,9 +28,12 @@ public:
         prompts << message;
         if (promptReplies.empty())
             return defaultValue;
-        auto r = promptReplies.front();
+        const bool answered = promptReplies.front().has_value();
+        const QString text = answered ? *promptReplies.front() : QString();
         promptReplies.pop_front();
-        return r;
+        if (!answered)
+            return std::nullopt;
+        return text;
     }
     bool confirm(const QString& message) override
     {

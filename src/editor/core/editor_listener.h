@@ -25,6 +25,18 @@ public:
     virtual void fitRequested() {}
     // A recorded step restarts the auto-save timer.
     virtual void stepRecorded() {}
+    // The active tool changed: tool buttons, option group, status tool field.
+    virtual void toolChanged() {}
+    // The cursor name of the canvas area changed.
+    virtual void cursorChanged() {}
+    // Guides, grid visibility or snapping changed.
+    virtual void guidesChanged() {}
+    // Rulers were shown or hidden.
+    virtual void rulersChanged() {}
+    // A status bar field (position, tool, size, zoom) changed.
+    virtual void statusChanged() {}
+    // The brush outline moved, resized, appeared or disappeared.
+    virtual void brushOutlineChanged() {}
 };
 
 } // namespace vl

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@ class QTimer;
 namespace vl {
 
 class Platform;
+class Tool;
 
 struct HistoryEntry {
     QString label;
@@ -97,6 +99,25 @@ struct EditorState {
     bool isPanning = false;
     bool isDrawing = false;
     double lastX = 0, lastY = 0, drawStartX = 0, drawStartY = 0;
+    double lastPressure = 1;          // _lastPressure, 0..1
+    std::shared_ptr<Tool> activeTool; // the object behind `tool`; made by setTool
+    QString optionGroup = QStringLiteral("move"); // option bar group shown for `tool`
+    bool pixelArtMode = false;        // pencil: nearest-neighbour view, square outline
+    bool showHandles = true;          // _showHandles (move tool)
+    bool textColorPicked = false;     // the user chose a text colour since the last tool switch
+
+    // Canvas area and pointer feedback.
+    QSizeF viewSize{0, 0};            // the canvas area in screen pixels
+    QString cursor = QStringLiteral("move"); // cursor name of the canvas area
+    bool brushOutlineVisible = false;
+    double brushOutlineSize = 0;      // diameter in screen pixels
+    QPointF brushOutlinePos;          // centre, canvas-area coordinates
+    QPointF lastScreen;               // previous pointer position in the canvas area
+    int pointerMoveCount = 0;         // the position readout follows every third move
+
+    // Status bar fields (the size and zoom readouts are computed on demand).
+    QString statusPosition;
+    QString statusTool = QStringLiteral("Move");
 
     // Rulers, grid, guides.
     bool showRulers = true;
