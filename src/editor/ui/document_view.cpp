@@ -5,6 +5,7 @@
 #include "editor/core/canvas/context2d.h"
 #include "editor/core/compositor.h"
 #include "editor/core/editor_state.h"
+#include "editor/tools/viewport.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -105,6 +106,8 @@ void DocumentView::applyFit()
 void DocumentView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The view is the canvas area the viewport maps through.
+    setViewSize(m_state, QSizeF(size()));
     if (m_fitPending && isVisible() && width() > 0 && height() > 0)
         applyFit();
 }
@@ -209,7 +212,8 @@ void DocumentView::paintComposite(QPainter& p, const QRectF& doc)
     {
         Context2D ctx(m_render);
         ctx.setTransform(scale, 0, 0, scale, docDevice.left() - visible.left(), docDevice.top() - visible.top());
-        ctx.setImageSmoothingEnabled(true);
+        // The pencil's pixel-art mode shows hard pixel edges when zoomed in.
+        ctx.setImageSmoothingEnabled(!m_state.pixelArtMode);
         ctx.setImageSmoothingQuality(QStringLiteral("high"));
         drawLayers(m_state, ctx, m_state.interacting, scale);
 

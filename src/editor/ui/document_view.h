@@ -1,6 +1,7 @@
 // The document view: the canvas area with its checkerboard, the document's
 // shadow, the composite of the visible part of the document at screen
-// resolution, and the overlay levels later features paint on.
+// resolution, and the overlay levels later features paint on. Its pointer,
+// tablet, wheel and Space input drives the viewport (document_view_input.cpp).
 //
 // Only the visible part of the document is ever rendered, at zoom x device
 // pixel ratio: the view never holds a surface of the whole document at its
@@ -12,10 +13,13 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace vl {
 
 struct EditorState;
+class ToolOptions;
+struct ToolEvent;
 
 // The view's stacked layers above the composite, bottom to top.
 enum class OverlayLevel { Overlay, Interaction, Guide, Transform };
@@ -50,6 +54,18 @@ public:
     // centred (pan 0). Deferred until the view has a size.
     void fitToView();
 
+    // With options set, pointer, tablet, wheel and Space events drive the
+    // active tool, the zoom and the pan; without, the view only displays.
+    void setToolOptions(ToolOptions* options) { m_options = options; }
+
+    // Index in state.guides of the guide being dragged with the move tool.
+    std::optional<int> draggedGuide() const { return m_draggedGuide; }
+
+Q_SIGNALS:
+    // A guide was moved or dragged off the view (and removed).
+    void guidesEdited();
+
+public:
     // The device-pixel size of the last rendered composite (the visible part
     // of the document), for tests and diagnostics.
     QSize lastRenderSize() const { return m_lastRenderSize; }
@@ -57,6 +73,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void paintCheckerboard(QPainter& p, const QRect& area);
@@ -64,8 +90,18 @@ private:
     void paintComposite(QPainter& p, const QRectF& doc);
     void paintOverlays(QPainter& p);
     void applyFit();
+    ToolEvent toolEvent(const QMouseEvent& event) const;
+    // Guides under the pointer can be dragged with the move tool, and off
+    // the view onto a ruler to remove them.
+    std::optional<int> guideAt(const QPointF& viewPoint) const;
+    void dragGuide(const QPointF& viewPoint);
+    void dropGuide(const QPointF& viewPoint);
 
     EditorState& m_state;
+    ToolOptions* m_options = nullptr;
+    std::optional<int> m_draggedGuide;
+    bool m_spaceHeld = false;
+    int m_wheelRemainder = 0; // eighths of a degree not yet turned into notches
     struct Painter {
         OverlayLevel level;
         OverlayPainter paint;

@@ -2,14 +2,20 @@
 #include "editor/ui/editor_controller.h"
 
 #include "editor/core/document_lifecycle.h"
+#include "editor/core/history.h"
+#include "editor/tools/viewport.h"
 #include "editor/ui/document_view.h"
 #include "editor/ui/editor_screen.h"
+#include "editor/ui/history_panel.h"
 #include "editor/ui/main_window.h"
 #include "editor/ui/new_document_dialog.h"
 #include "editor/ui/qt_platform.h"
+#include "editor/ui/tool_bar.h"
+#include "editor/ui/view_cursor.h"
 #include "editor/ui/welcome_screen.h"
 
 #include <QStackedWidget>
+#include <QToolButton>
 
 namespace vl {
 
@@ -22,7 +28,7 @@ EditorController::EditorController(MainWindow& window)
     m_screens = new QStackedWidget;
     m_screens->setObjectName(QStringLiteral("screens"));
     m_welcome = new WelcomeScreen(window.config().productName, window.config().version, window.platform(), m_screens);
-    m_editor = new EditorScreen(m_state, m_screens);
+    m_editor = new EditorScreen(m_state, m_options, m_screens);
     m_screens->addWidget(m_welcome);
     m_screens->addWidget(m_editor);
     window.setContent(m_screens);
@@ -34,6 +40,15 @@ EditorController::EditorController(MainWindow& window)
     connect(m_welcome, &WelcomeScreen::newDocumentRequested, this, &EditorController::newDoc);
     connect(m_editor, &EditorScreen::newRequested, this, &EditorController::newDoc);
     connect(m_editor, &EditorScreen::homeRequested, this, [this] { backToLanding(m_state); });
+    ToolBar* tools = m_editor->toolBar();
+    connect(tools, &ToolBar::toolRequested, this, [this](const QString& id) { setTool(m_state, m_options, id); });
+    connect(tools, &ToolBar::undoRequested, this, [this] { undo(m_state); });
+    connect(tools, &ToolBar::redoRequested, this, [this] { redo(m_state); });
+    // The background removal arrives with its own feature; until then the
+    // button shows but does nothing.
+    tools->removeBackgroundButton()->setEnabled(false);
+    // Bars, cursor and status start from the initial tool.
+    setTool(m_state, m_options, m_state.tool);
 
     window.setUnsavedChangesQuery([this] { return hasUnsavedChanges(m_state); });
 }
@@ -44,6 +59,10 @@ EditorController::~EditorController()
     // here.
     m_window.setUnsavedChangesQuery({});
     m_state.listener = nullptr;
+    // The screens hold references to the state and the tool options, which
+    // die with the controller: they go first.
+    delete m_screens;
+    m_screens = nullptr;
 }
 
 DocumentView* EditorController::documentView() const
@@ -79,12 +98,15 @@ void EditorController::redrawRequested()
 void EditorController::canvasSizeChanged()
 {
     m_editor->showDocumentSize(m_state.docW, m_state.docH);
+    m_editor->showRulers();
     documentView()->update();
 }
 
 void EditorController::viewTransformChanged()
 {
     m_editor->showZoom(m_state.zoom);
+    if (m_state.showRulers)
+        m_editor->showRulers();
     documentView()->update();
 }
 
@@ -95,6 +117,7 @@ void EditorController::layersChanged()
 
 void EditorController::historyChanged()
 {
+    m_editor->historyPanel()->rebuild();
     Q_EMIT historyPanelNeedsRebuild();
 }
 
@@ -129,6 +152,37 @@ void EditorController::fitRequested()
 void EditorController::stepRecorded()
 {
     Q_EMIT historyStepRecorded();
+}
+
+void EditorController::toolChanged()
+{
+    m_editor->showActiveTool();
+    documentView()->update();
+}
+
+void EditorController::cursorChanged()
+{
+    documentView()->setCursor(cursorForName(m_state.cursor));
+}
+
+void EditorController::guidesChanged()
+{
+    documentView()->update();
+}
+
+void EditorController::rulersChanged()
+{
+    m_editor->showRulers();
+}
+
+void EditorController::statusChanged()
+{
+    m_editor->showStatus();
+}
+
+void EditorController::brushOutlineChanged()
+{
+    documentView()->update();
 }
 
 } // namespace vl

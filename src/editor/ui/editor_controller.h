@@ -1,11 +1,13 @@
-// The editor controller: owns the one EditorState, listens to it, and binds
-// it to the main window's two screens, the document view and the New
+// The editor controller: owns the one EditorState and the tool options,
+// listens to the state, and binds it to the main window's two screens, the
+// document view, the tool and option bars, the History panel and the New
 // Document dialog. Panels of later features follow the state through the
 // controller's signals.
 #pragma once
 
 #include "editor/core/editor_listener.h"
 #include "editor/core/editor_state.h"
+#include "editor/tools/tool_options.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,6 +32,8 @@ public:
     ~EditorController() override;
 
     EditorState& state() { return m_state; }
+    // The option bar's values, which the tools read.
+    ToolOptions& toolOptions() { return m_options; }
     MainWindow& window() { return m_window; }
     QStackedWidget* screens() const { return m_screens; }
     WelcomeScreen* welcomeScreen() const { return m_welcome; }
@@ -53,6 +57,12 @@ public:
     void closeMenus() override;
     void fitRequested() override;
     void stepRecorded() override;
+    void toolChanged() override;
+    void cursorChanged() override;
+    void guidesChanged() override;
+    void rulersChanged() override;
+    void statusChanged() override;
+    void brushOutlineChanged() override;
 
 Q_SIGNALS:
     // Hooks for the panels and menus that come later.
@@ -69,6 +79,7 @@ private:
 
     MainWindow& m_window;
     EditorState m_state;
+    ToolOptions m_options;
     QStackedWidget* m_screens = nullptr;
     WelcomeScreen* m_welcome = nullptr;
     EditorScreen* m_editor = nullptr;

@@ -1,9 +1,20 @@
-// The editor screen's layout and status texts.
+// The editor screen's layout, its overlays and status texts.
 #include "editor/ui/editor_screen.h"
 
+#include "editor/core/editor_state.h"
+#include "editor/tools/guides.h"
+#include "editor/tools/tool.h"
+#include "editor/tools/viewport.h"
 #include "editor/ui/document_view.h"
+#include "editor/ui/history_panel.h"
+#include "editor/ui/option_bar.h"
+#include "editor/ui/ruler_widget.h"
+#include "editor/ui/tool_bar.h"
+#include "editor/ui/view_cursor.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,8 +50,10 @@ QString zoomText(double zoom)
     return QStringLiteral("%1%").arg(static_cast<long long>(std::clamp(pct, -1e12, 1e12)));
 }
 
-EditorScreen::EditorScreen(EditorState& state, QWidget* parent)
+EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* parent)
     : QWidget(parent)
+    , m_state(state)
+    , m_options(options)
 {
     setObjectName(QStringLiteral("editor-screen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -49,12 +62,14 @@ EditorScreen::EditorScreen(EditorState& state, QWidget* parent)
         "QWidget#editor-topbar, QWidget#editor-statusbar { background: #1b1b20; }"
         "QWidget#editor-topbar { border-bottom: 1px solid #2a2a32; }"
         "QWidget#editor-statusbar { border-top: 1px solid #2a2a32; }"
+        "QWidget#ruler-corner { background: #2a2a2e; }"
         "QLabel { color: #a8a8b4; font-size: 12px; background: transparent; }"
         "QLabel#editor-brand { color: #e8e8f0; font-weight: 600; font-size: 13px; }"
         "QToolButton { color: #e0e0e8; background: transparent; border: 1px solid transparent;"
         " border-radius: 6px; padding: 4px 12px; font-size: 13px; }"
         "QToolButton:hover { background: #2a2a32; border-color: #34343e; }"
-        "QToolButton:focus { border-color: #6b8cff; }"));
+        "QToolButton:focus { border-color: #6b8cff; }"
+        "QWidget#editor-statusbar QToolButton { padding: 0 6px; font-size: 12px; }"));
 
     auto* topBar = new QWidget(this);
     topBar->setObjectName(QStringLiteral("editor-topbar"));
@@ -75,13 +90,66 @@ EditorScreen::EditorScreen(EditorState& state, QWidget* parent)
     m_topBar->addWidget(m_new);
     m_topBar->addStretch(1);
 
+    m_optionBar = new OptionBar(options, this);
+
     auto* centre = new QWidget(this);
     m_centre = new QHBoxLayout(centre);
     m_centre->setContentsMargins(0, 0, 0, 0);
     m_centre->setSpacing(0);
-    m_view = new DocumentView(state, centre);
-    m_centre->addWidget(m_view, 1);
+    m_toolBar = new ToolBar(centre);
+    m_centre->addWidget(m_toolBar);
+    m_centre->addWidget(buildCanvasArea(), 1);
+    m_history = new HistoryPanel(state, centre);
+    m_centre->addWidget(m_history);
 
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(topBar);
+    layout->addWidget(m_optionBar);
+    layout->addWidget(centre, 1);
+    layout->addWidget(buildStatusBar());
+
+    m_view->setToolOptions(&options);
+    m_toolBar->installShortcuts(this);
+    installOverlays();
+
+    connect(m_new, &QToolButton::clicked, this, &EditorScreen::newRequested);
+    connect(m_home, &QToolButton::clicked, this, &EditorScreen::homeRequested);
+    connect(m_zoomOut, &QToolButton::clicked, this, [this] { zoomOut(m_state); });
+    connect(m_zoomIn, &QToolButton::clicked, this, [this] { zoomIn(m_state); });
+    connect(m_zoomFit, &QToolButton::clicked, this, [this] { zoomFit(m_state); });
+    showActiveTool();
+    showStatus();
+}
+
+QWidget* EditorScreen::buildCanvasArea()
+{
+    // The rulers frame the view on the top and left, meeting in a corner
+    // square; hiding them gives the view their room.
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("canvas-area"));
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    m_view = new DocumentView(m_state, area);
+    m_rulerH = new RulerWidget(m_state, *m_view, Qt::Horizontal, area);
+    m_rulerV = new RulerWidget(m_state, *m_view, Qt::Vertical, area);
+    m_rulerCorner = new QWidget(area);
+    m_rulerCorner->setObjectName(QStringLiteral("ruler-corner"));
+    m_rulerCorner->setAttribute(Qt::WA_StyledBackground);
+    m_rulerCorner->setFixedSize(kRulerThickness, kRulerThickness);
+    grid->addWidget(m_rulerCorner, 0, 0);
+    grid->addWidget(m_rulerH, 0, 1);
+    grid->addWidget(m_rulerV, 1, 0);
+    grid->addWidget(m_view, 1, 1);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(1, 1);
+    return area;
+}
+
+QWidget* EditorScreen::buildStatusBar()
+{
     auto* statusBar = new QWidget(this);
     statusBar->setObjectName(QStringLiteral("editor-statusbar"));
     statusBar->setAttribute(Qt::WA_StyledBackground);
@@ -92,22 +160,98 @@ EditorScreen::EditorScreen(EditorState& state, QWidget* parent)
     m_size = new QLabel(statusBar);
     m_size->setObjectName(QStringLiteral("status-size"));
     m_size->setAccessibleName(QStringLiteral("Document size"));
+    m_position = new QLabel(statusBar);
+    m_position->setObjectName(QStringLiteral("status-position"));
+    m_position->setAccessibleName(QStringLiteral("Pointer position"));
+    m_position->setMinimumWidth(110);
+    m_tool = new QLabel(statusBar);
+    m_tool->setObjectName(QStringLiteral("status-tool"));
+    m_tool->setAccessibleName(QStringLiteral("Tool"));
+    auto* hint = new QLabel(kStatusHint, statusBar);
+    hint->setObjectName(QStringLiteral("status-hint"));
     m_zoom = new QLabel(statusBar);
     m_zoom->setObjectName(QStringLiteral("status-zoom"));
     m_zoom->setAccessibleName(QStringLiteral("Zoom"));
+    m_zoomOut = barButton(QStringLiteral("\u2212"), QStringLiteral("status-zoom-out"), QStringLiteral("Zoom out"), statusBar);
+    m_zoomIn = barButton(QStringLiteral("+"), QStringLiteral("status-zoom-in"), QStringLiteral("Zoom in"), statusBar);
+    m_zoomFit = barButton(QStringLiteral("\u22a1"), QStringLiteral("status-zoom-fit"), QStringLiteral("Fit"), statusBar);
+    for (QToolButton* b : {m_zoomOut, m_zoomIn, m_zoomFit})
+        b->setFocusPolicy(Qt::NoFocus);
+    m_zoomOut->setAccessibleName(QStringLiteral("Zoom out"));
+    m_zoomIn->setAccessibleName(QStringLiteral("Zoom in"));
+    m_zoomFit->setAccessibleName(QStringLiteral("Fit"));
     status->addWidget(m_size);
+    status->addWidget(m_position);
+    status->addWidget(m_tool);
+    status->addWidget(hint);
     status->addStretch(1);
+    status->setSpacing(4);
+    status->addWidget(m_zoomOut);
     status->addWidget(m_zoom);
+    status->addWidget(m_zoomIn);
+    status->addWidget(m_zoomFit);
+    return statusBar;
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(topBar);
-    layout->addWidget(centre, 1);
-    layout->addWidget(statusBar);
+void EditorScreen::installOverlays()
+{
+    // Grid and guides stay out of the way while something is dragged.
+    m_view->addOverlayPainter(OverlayLevel::Guide, [this](QPainter& p) {
+        if (!m_state.interacting)
+            paintGuides(p, m_state);
+    });
+    m_view->addOverlayPainter(OverlayLevel::Interaction, [this](QPainter& p) {
+        const QTransform docToView = p.transform();
+        // A guide on its way out of a ruler.
+        for (const RulerWidget* ruler : {m_rulerH, m_rulerV}) {
+            const auto pos = ruler->pendingGuide();
+            if (!pos)
+                continue;
+            p.save();
+            p.resetTransform();
+            p.setPen(QPen(QColor(0, 200, 255, 153), 1));
+            const QPointF at = docToView.map(QPointF(*pos, *pos));
+            if (ruler->orientation() == Qt::Horizontal)
+                p.drawLine(QPointF(0, std::floor(at.y()) + 0.5), QPointF(m_view->width(), std::floor(at.y()) + 0.5));
+            else
+                p.drawLine(QPointF(std::floor(at.x()) + 0.5, 0), QPointF(std::floor(at.x()) + 0.5, m_view->height()));
+            p.restore();
+        }
+        if (Tool* tool = m_state.activeTool.get()) {
+            p.save();
+            p.resetTransform();
+            tool->paintOverlay(p, docToView);
+            p.restore();
+        }
+        p.resetTransform();
+        paintBrushOutline(p, m_state);
+    });
+    connect(m_rulerH, &RulerWidget::guidePreviewChanged, m_view, qOverload<>(&QWidget::update));
+    connect(m_rulerV, &RulerWidget::guidePreviewChanged, m_view, qOverload<>(&QWidget::update));
+}
 
-    connect(m_new, &QToolButton::clicked, this, &EditorScreen::newRequested);
-    connect(m_home, &QToolButton::clicked, this, &EditorScreen::homeRequested);
+void EditorScreen::showStatus()
+{
+    m_position->setText(m_state.statusPosition);
+    m_tool->setText(m_state.statusTool);
+}
+
+void EditorScreen::showActiveTool()
+{
+    m_toolBar->showActiveTool(m_state.tool);
+    m_optionBar->showGroup(m_state.optionGroup);
+    m_tool->setText(m_state.statusTool);
+    m_view->setCursor(cursorForName(m_state.cursor));
+}
+
+void EditorScreen::showRulers()
+{
+    for (QWidget* w : {static_cast<QWidget*>(m_rulerH), static_cast<QWidget*>(m_rulerV), m_rulerCorner})
+        w->setVisible(m_state.showRulers);
+    if (m_state.showRulers) {
+        m_rulerH->update();
+        m_rulerV->update();
+    }
 }
 
 void EditorScreen::showDocumentSize(int w, int h)

@@ -1,6 +1,8 @@
-// The editor screen: a slim top bar (New, Home), the document view in the
-// centre and a status bar with the document size and the zoom. Panels and
-// menus of later features attach to the slots it exposes.
+// The editor screen: a slim top bar (New, Home), the option bar, the tool bar
+// on the left, the document view with its rulers in the centre, the History
+// panel on the right and a status bar with the document size, pointer
+// position, tool name and zoom. Panels and menus of later features attach to
+// the slots it exposes.
 #pragma once
 
 #include <QWidget>
@@ -13,17 +15,32 @@ namespace vl {
 
 struct EditorState;
 class DocumentView;
+class HistoryPanel;
+class OptionBar;
+class RulerWidget;
+class ToolBar;
+class ToolOptions;
 
 class EditorScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit EditorScreen(EditorState& state, QWidget* parent = nullptr);
+    EditorScreen(EditorState& state, ToolOptions& options, QWidget* parent = nullptr);
 
     DocumentView* documentView() const { return m_view; }
+    ToolBar* toolBar() const { return m_toolBar; }
+    OptionBar* optionBar() const { return m_optionBar; }
+    HistoryPanel* historyPanel() const { return m_history; }
+    RulerWidget* horizontalRuler() const { return m_rulerH; }
+    RulerWidget* verticalRuler() const { return m_rulerV; }
     QToolButton* newButton() const { return m_new; }
     QToolButton* homeButton() const { return m_home; }
     QLabel* sizeLabel() const { return m_size; }
     QLabel* zoomLabel() const { return m_zoom; }
+    QLabel* positionLabel() const { return m_position; }
+    QLabel* toolLabel() const { return m_tool; }
+    QToolButton* zoomOutButton() const { return m_zoomOut; }
+    QToolButton* zoomInButton() const { return m_zoomIn; }
+    QToolButton* zoomFitButton() const { return m_zoomFit; }
     // Where later features put their top-bar controls and side panels.
     QHBoxLayout* topBarLayout() const { return m_topBar; }
     QHBoxLayout* centreLayout() const { return m_centre; }
@@ -31,17 +48,40 @@ public:
     // Status bar texts: "W × H" and round(zoom × 100) + "%".
     void showDocumentSize(int w, int h);
     void showZoom(double zoom);
+    // Pointer position and tool name from the state's status fields.
+    void showStatus();
+    // Tool button, option group and tool name of the state's active tool.
+    void showActiveTool();
+    // Rulers and their corner square follow state.showRulers.
+    void showRulers();
 
 Q_SIGNALS:
     void newRequested();
     void homeRequested();
 
 private:
+    QWidget* buildCanvasArea();
+    QWidget* buildStatusBar();
+    void installOverlays();
+
+    EditorState& m_state;
+    ToolOptions& m_options;
     DocumentView* m_view = nullptr;
+    ToolBar* m_toolBar = nullptr;
+    OptionBar* m_optionBar = nullptr;
+    HistoryPanel* m_history = nullptr;
+    RulerWidget* m_rulerH = nullptr;
+    RulerWidget* m_rulerV = nullptr;
+    QWidget* m_rulerCorner = nullptr;
     QToolButton* m_new = nullptr;
     QToolButton* m_home = nullptr;
     QLabel* m_size = nullptr;
     QLabel* m_zoom = nullptr;
+    QLabel* m_position = nullptr;
+    QLabel* m_tool = nullptr;
+    QToolButton* m_zoomOut = nullptr;
+    QToolButton* m_zoomIn = nullptr;
+    QToolButton* m_zoomFit = nullptr;
     QHBoxLayout* m_topBar = nullptr;
     QHBoxLayout* m_centre = nullptr;
 };

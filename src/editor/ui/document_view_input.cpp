@@ -1,0 +1,256 @@
+// Input on the document view: pointer and tablet events to the tool
+// dispatch, the wheel to zoom or brush size, Space to pan, and guide drags.
+#include "editor/ui/document_view.h"
+
+#include "editor/core/compositor.h"
+#include "editor/core/editor_state.h"
+#include "editor/tools/guides.h"
+#include "editor/tools/pointer_dispatch.h"
+#include "editor/tools/tool.h"
+#include "editor/tools/viewport.h"
+#include "editor/ui/view_cursor.h"
+
+#include <QInputDevice>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace vl {
+
+namespace {
+
+// One wheel notch in eighths of a degree.
+constexpr int kNotch = 120;
+// Screen pixels within which a guide is picked up.
+constexpr double kGuideGrab = 4;
+
+ToolEvent::PointerType pointerTypeOf(const QPointingDevice* device)
+{
+    if (!device)
+        return ToolEvent::Mouse;
+    switch (device->type()) {
+    case QInputDevice::DeviceType::TouchScreen:
+    case QInputDevice::DeviceType::TouchPad:
+        return ToolEvent::Touch;
+    case QInputDevice::DeviceType::Stylus:
+    case QInputDevice::DeviceType::Airbrush:
+    case QInputDevice::DeviceType::Puck:
+        return ToolEvent::Pen;
+    default:
+        return ToolEvent::Mouse;
+    }
+}
+
+} // namespace
+
+ToolEvent DocumentView::toolEvent(const QMouseEvent& event) const
+{
+    ToolEvent ev;
+    ev.screen = event.position();
+    ev.modifiers = event.modifiers();
+    ev.button = event.button();
+    ev.pointerType = pointerTypeOf(event.pointingDevice());
+    ev.pressure = ev.pointerType == ToolEvent::Mouse ? 0 : event.points().isEmpty() ? 0 : event.points().first().pressure();
+    return ev;
+}
+
+std::optional<int> DocumentView::guideAt(const QPointF& viewPoint) const
+{
+    const QTransform t = documentToView();
+    for (int i = int(m_state.guides.size()) - 1; i >= 0; --i) {
+        const Guide& g = m_state.guides[size_t(i)];
+        const bool horizontal = g.type == QStringLiteral("h");
+        const QPointF at = t.map(QPointF(horizontal ? 0 : g.pos, horizontal ? g.pos : 0));
+        const double d = horizontal ? std::abs(viewPoint.y() - at.y()) : std::abs(viewPoint.x() - at.x());
+        if (d <= kGuideGrab)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void DocumentView::dragGuide(const QPointF& viewPoint)
+{
+    if (!m_draggedGuide || *m_draggedGuide >= int(m_state.guides.size()))
+        return;
+    Guide& g = m_state.guides[size_t(*m_draggedGuide)];
+    const QPointF doc = viewToDocument(viewPoint);
+    g.pos = std::round(g.type == QStringLiteral("h") ? doc.y() : doc.x());
+    update();
+}
+
+void DocumentView::dropGuide(const QPointF& viewPoint)
+{
+    const int index = *m_draggedGuide;
+    m_draggedGuide.reset();
+    if (index >= int(m_state.guides.size()))
+        return;
+    const bool horizontal = m_state.guides[size_t(index)].type == QStringLiteral("h");
+    // Released over the ruler it came from (above or left of the view): the
+    // guide goes away. Elsewhere it stays where it was dropped.
+    QWidget::setCursor(cursorForName(m_state.cursor));
+    if ((horizontal && viewPoint.y() < 0) || (!horizontal && viewPoint.x() < 0))
+        m_state.guides.erase(m_state.guides.begin() + index);
+    else
+        dragGuide(viewPoint);
+    composite(m_state);
+    update();
+    Q_EMIT guidesEdited();
+}
+
+void DocumentView::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_options)
+        return QWidget::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton && m_state.tool == QStringLiteral("move") && !m_spaceHeld) {
+        if (const auto g = guideAt(event->position())) {
+            m_draggedGuide = g;
+            QWidget::setCursor(m_state.guides[size_t(*g)].type == QStringLiteral("h") ? Qt::SplitVCursor
+                                                                                        : Qt::SplitHCursor);
+            return;
+        }
+    }
+    pointerPress(m_state, *m_options, toolEvent(*event));
+    update();
+}
+
+void DocumentView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_options)
+        return QWidget::mouseMoveEvent(event);
+    if (m_draggedGuide) {
+        dragGuide(event->position());
+        return;
+    }
+    pointerMove(m_state, *m_options, toolEvent(*event));
+    // With the move tool a guide under the pointer can be picked up: say so.
+    if (m_state.tool == QStringLiteral("move") && !m_state.isDrawing && !m_state.isPanning) {
+        const auto g = guideAt(event->position());
+        if (g)
+            QWidget::setCursor(m_state.guides[size_t(*g)].type == QStringLiteral("h") ? Qt::SplitVCursor
+                                                                                       : Qt::SplitHCursor);
+        else
+            QWidget::setCursor(cursorForName(m_state.cursor));
+    }
+    update();
+}
+
+void DocumentView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_options)
+        return QWidget::mouseReleaseEvent(event);
+    if (m_draggedGuide) {
+        dropGuide(event->position());
+        return;
+    }
+    pointerRelease(m_state, *m_options, toolEvent(*event));
+    update();
+}
+
+void DocumentView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!m_options)
+        return QWidget::mouseDoubleClickEvent(event);
+    // The second press of the double click has come as a press already.
+    if (m_draggedGuide)
+        return;
+    pointerDoubleClick(m_state, *m_options, toolEvent(*event));
+    update();
+}
+
+void DocumentView::tabletEvent(QTabletEvent* event)
+{
+    if (!m_options)
+        return QWidget::tabletEvent(event);
+    ToolEvent ev;
+    ev.screen = event->position();
+    ev.modifiers = event->modifiers();
+    ev.button = event->button();
+    ev.pointerType = event->pointerType() == QPointingDevice::PointerType::Finger ? ToolEvent::Touch : ToolEvent::Pen;
+    ev.pressure = event->pressure();
+    switch (event->type()) {
+    case QEvent::TabletPress:
+        setFocus(Qt::MouseFocusReason);
+        pointerPress(m_state, *m_options, ev);
+        break;
+    case QEvent::TabletMove:
+        pointerMove(m_state, *m_options, ev);
+        break;
+    case QEvent::TabletRelease:
+        pointerRelease(m_state, *m_options, ev);
+        break;
+    default:
+        return QWidget::tabletEvent(event);
+    }
+    // Accepted, so Qt sends no mouse event made up from the same input.
+    event->accept();
+    update();
+}
+
+void DocumentView::wheelEvent(QWheelEvent* event)
+{
+    if (!m_options)
+        return QWidget::wheelEvent(event);
+    // With Alt held some platforms report the wheel on the other axis.
+    const QPoint delta = event->angleDelta();
+    m_wheelRemainder += delta.y() != 0 ? delta.y() : delta.x();
+    while (std::abs(m_wheelRemainder) >= kNotch) {
+        const bool up = m_wheelRemainder > 0;
+        m_wheelRemainder += up ? -kNotch : kNotch;
+        wheel(m_state, *m_options, up, event->modifiers());
+    }
+    // The wheel never scrolls anything around the view.
+    event->accept();
+    update();
+}
+
+void DocumentView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_options && event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat() && !m_spaceHeld) {
+            m_spaceHeld = true;
+            beginSpacePan(m_state);
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DocumentView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (m_options && event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat() && m_spaceHeld) {
+            m_spaceHeld = false;
+            endSpacePan(m_state, *m_options);
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void DocumentView::focusOutEvent(QFocusEvent* event)
+{
+    // A Space released elsewhere must not leave the view panning.
+    if (m_options && m_spaceHeld) {
+        m_spaceHeld = false;
+        endSpacePan(m_state, *m_options);
+    }
+    QWidget::focusOutEvent(event);
+}
+
+void DocumentView::leaveEvent(QEvent* event)
+{
+    // The outline follows the pointer only while it is over the view.
+    if (m_options && m_state.brushOutlineVisible) {
+        m_state.brushOutlineVisible = false;
+        update();
+    }
+    QWidget::leaveEvent(event);
+}
+
+} // namespace vl

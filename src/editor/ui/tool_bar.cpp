@@ -1,0 +1,188 @@
+// Tool bar buttons and the shortcuts bound to them.
+#include "editor/ui/tool_bar.h"
+
+#include "editor/tools/tool_table.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vl {
+
+namespace {
+
+constexpr int kButtonSize = 30;
+
+QToolButton* makeButton(const QString& text, const QString& objectName, const QString& tip, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setObjectName(objectName);
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setFixedSize(kButtonSize, kButtonSize);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QFrame* separator(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("tool-separator"));
+    line->setFixedSize(kButtonSize - 6, 1);
+    line->setStyleSheet(QStringLiteral("background: #34343e;"));
+    return line;
+}
+
+} // namespace
+
+bool isTextEntry(const QWidget* w)
+{
+    if (!w)
+        return false;
+    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+        qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(w);
+    return combo && combo->isEditable();
+}
+
+QString ToolBar::toolGlyph(const QString& id)
+{
+    static const std::map<QString, QString> glyphs{
+        {"move", "\u2725"},          {"select-rect", "\u25ad"}, {"select-ellipse", "\u25ef"},
+        {"lasso", "\u223f"},         {"lasso-poly", "\u25b3"},  {"magic-wand", "\u2727"},
+        {"quick-select", "\u25ce"},  {"magic-object", "\u2756"}, {"crop", "\u22a1"},
+        {"pen-crop", "\u25c7"},      {"brush", "\u2710"},       {"eraser", "\u232b"},
+        {"pencil", "\u270e"},        {"clone-stamp", "\u2295"}, {"heal", "\u271a"},
+        {"patch", "\u25a8"},         {"dodge", "\u25d0"},       {"burn", "\u25d1"},
+        {"smudge", "\u261d"},        {"blur-brush", "\u25cc"},  {"liquify", "\u224b"},
+        {"gradient", "\u25a4"},      {"shape", "\u25a0"},       {"pen", "\u2712"},
+        {"text", "T"},               {"fill-bucket", "\u25bc"}, {"eyedropper", "\u2301"},
+        {"zoom", "\u2315"},          {"hand", "\u261a"},
+    };
+    const auto it = glyphs.find(id);
+    return it == glyphs.end() ? id.left(1).toUpper() : it->second;
+}
+
+ToolBar::ToolBar(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tool-bar"));
+    setAccessibleName(tr("Tools"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedWidth(kButtonSize + 10);
+    setStyleSheet(QStringLiteral(
+        "QWidget#tool-bar { background: #1b1b20; border-right: 1px solid #2a2a32; }"
+        "QWidget#tool-bar QToolButton { color: #d0d0da; background: transparent; border: 1px solid transparent;"
+        " border-radius: 5px; padding: 0; font-size: 15px; }"
+        "QWidget#tool-bar QToolButton:hover { background: #2a2a32; border-color: #34343e; }"
+        "QWidget#tool-bar QToolButton:checked { background: #3a4a8a; border-color: #6b8cff; color: #ffffff; }"
+        "QWidget#tool-bar QToolButton:disabled { color: #5a5a64; }"
+        "QWidget#tool-bar QToolButton#tool-remove-bg { color: #c9a0ff; }"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 6, 5, 6);
+    layout->setSpacing(1);
+    layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    m_group = new QButtonGroup(this);
+    m_group->setExclusive(true);
+    for (const ToolBarItem& item : toolBarLayout()) {
+        switch (item.kind) {
+        case ToolBarItem::Separator:
+            layout->addSpacing(3);
+            layout->addWidget(separator(this), 0, Qt::AlignHCenter);
+            layout->addSpacing(3);
+            break;
+        case ToolBarItem::RemoveBgButton:
+            // Not a tool: it runs the background removal on the active layer.
+            m_removeBg = makeButton(QStringLiteral("\u2726"), QStringLiteral("tool-remove-bg"), kRemoveBgButtonTooltip, this);
+            m_removeBg->setAccessibleName(kRemoveBgButtonText);
+            connect(m_removeBg, &QToolButton::clicked, this, &ToolBar::removeBackgroundRequested);
+            layout->addWidget(m_removeBg, 0, Qt::AlignHCenter);
+            break;
+        case ToolBarItem::Tool: {
+            const ToolInfo* info = toolInfo(item.toolId);
+            if (!info)
+                break;
+            QToolButton* b = makeButton(toolGlyph(info->id), QStringLiteral("tool-") + info->id, info->tooltip, this);
+            b->setCheckable(true);
+            m_group->addButton(b);
+            m_buttons[info->id] = b;
+            const QString id = info->id;
+            connect(b, &QToolButton::clicked, this, [this, id] { Q_EMIT toolRequested(id); });
+            layout->addWidget(b, 0, Qt::AlignHCenter);
+            break;
+        }
+        }
+    }
+
+    layout->addSpacing(6);
+    layout->addWidget(separator(this), 0, Qt::AlignHCenter);
+    layout->addSpacing(6);
+    m_undo = makeButton(QStringLiteral("\u21b6"), QStringLiteral("tool-undo"), tr("Undo (Ctrl+Z)"), this);
+    m_redo = makeButton(QStringLiteral("\u21b7"), QStringLiteral("tool-redo"), tr("Redo (Ctrl+Shift+Z)"), this);
+    connect(m_undo, &QToolButton::clicked, this, &ToolBar::undoRequested);
+    connect(m_redo, &QToolButton::clicked, this, &ToolBar::redoRequested);
+    layout->addWidget(m_undo, 0, Qt::AlignHCenter);
+    layout->addWidget(m_redo, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+}
+
+void ToolBar::installShortcuts(QWidget* scope)
+{
+    for (const ToolInfo& info : toolTable()) {
+        if (info.key.isEmpty())
+            continue;
+        auto* sc = new QShortcut(QKeySequence(info.key.toUpper()), scope);
+        sc->setContext(Qt::WidgetWithChildrenShortcut);
+        sc->setAutoRepeat(false);
+        const QString id = info.id;
+        connect(sc, &QShortcut::activated, this, [this, id] {
+            // Line edits already claim plain letters; this also covers
+            // text widgets that do not.
+            if (isTextEntry(QApplication::focusWidget()))
+                return;
+            Q_EMIT toolRequested(id);
+        });
+    }
+    const auto bind = [&](const QKeySequence& keys, void (ToolBar::*signal)()) {
+        auto* sc = new QShortcut(keys, scope);
+        sc->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(sc, &QShortcut::activated, this, signal);
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Z), &ToolBar::undoRequested);
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &ToolBar::redoRequested);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Y), &ToolBar::redoRequested);
+}
+
+void ToolBar::showActiveTool(const QString& toolId)
+{
+    QToolButton* b = toolButton(toolId);
+    if (b) {
+        b->setChecked(true);
+        return;
+    }
+    // An exclusive group keeps one button checked; lift that to clear all.
+    m_group->setExclusive(false);
+    if (QAbstractButton* checked = m_group->checkedButton())
+        checked->setChecked(false);
+    m_group->setExclusive(true);
+}
+
+QToolButton* ToolBar::toolButton(const QString& toolId) const
+{
+    const auto it = m_buttons.find(toolId);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+} // namespace vl
