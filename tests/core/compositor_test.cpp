@@ -338,3 +338,62 @@ TEST_F(Compositor, AdjustmentPassRunsTopDownAfterAllLayersOutsideFastMode)
 }
 
 } // namespace
+
+namespace {
+
+// Masks, transformed squares, outlines and shadows are kept between redraws;
+// any write to the pixels, the mask or the effects must show in the next one.
+TEST_F(Compositor, CachedEffectsFollowEveryChange)
+{
+    Layer layer = solidLayer(QStringLiteral("A"), 20, 20, {200, 40, 40, 255}, 10, 10);
+    layer.mask = solid(40, 40, {255, 255, 255, 255});
+    layer.fx.rotate = 30;
+    layer.fx.outlineSize = 2;
+    layer.fx.shadowOpacity = 80;
+    layer.fx.shadowBlur = 3;
+    state.layers.push_back(std::move(layer));
+    Layer& l = state.layers.back();
+
+    // The same picture as a layer that never drew before.
+    auto fresh = [&] {
+        EditorState other;
+        other.docW = state.docW;
+        other.docH = state.docH;
+        Layer copy = l.snapshot();
+        other.layers.push_back(std::move(copy));
+        QImage img(state.docW, state.docH, QImage::Format_ARGB32_Premultiplied);
+        img.fill(0);
+        Context2D c(img);
+        c.setImageSmoothingQuality(QStringLiteral("high"));
+        drawLayers(other, c, false);
+        return img;
+    };
+
+    const QImage first = render();
+    EXPECT_EQ(vltest::maxDiff(render(), first), 0) << "a redraw from the caches changes nothing";
+
+    {
+        Context2D c(l.canvas);
+        c.setFillStyle(QStringLiteral("#20c040"));
+        c.fillRect(0, 0, 10, 20);
+    }
+    const QImage painted = render();
+    EXPECT_GT(vltest::maxDiff(painted, first), 50);
+    EXPECT_EQ(vltest::maxDiff(painted, fresh()), 0);
+
+    {
+        Context2D c(*l.mask);
+        c.setFillStyle(QStringLiteral("#000000"));
+        c.fillRect(0, 0, 20, 10);
+    }
+    const QImage masked = render();
+    EXPECT_GT(vltest::maxDiff(masked, painted), 50);
+    EXPECT_EQ(vltest::maxDiff(masked, fresh()), 0);
+
+    l.fx.shadowColor = QStringLiteral("#0000ff");
+    EXPECT_EQ(vltest::maxDiff(render(), fresh()), 0);
+    l.x += 3;
+    EXPECT_EQ(vltest::maxDiff(render(), fresh()), 0);
+}
+
+} // namespace

@@ -49,6 +49,13 @@ QImage premultiplied(const QImage& image)
 // opacity; pixels beyond the mask's extent are hidden.
 const QImage& maskedSource(Layer& layer)
 {
+    // Rebuilt only when the pixels or the mask were written since.
+    LayerRenderCache& cache = layer.renderCache;
+    if (!layer.maskCache.isNull() && layer.maskCache.size() == layer.canvas.size()
+        && cache.maskSourceKey == layer.canvas.cacheKey() && cache.maskKey == layer.mask->cacheKey())
+        return layer.maskCache;
+    cache.maskSourceKey = layer.canvas.cacheKey();
+    cache.maskKey = layer.mask->cacheKey();
     const QImage source = premultiplied(layer.canvas);
     if (layer.maskCache.size() != source.size() || layer.maskCache.format() != QImage::Format_ARGB32_Premultiplied)
         layer.maskCache = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
@@ -99,9 +106,10 @@ void drawPlaced(Context2D& target, const Placed& placed, double dx = 0, double d
 }
 
 // A copy of `image` whose visible pixels are all `color`, alpha kept.
-QImage silhouette(EditorState& state, const QImage& image, const QString& color)
+QImage silhouette(const QImage& image, const QString& color)
 {
-    QImage out = getTempCanvas(state, image.width(), image.height());
+    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
     Context2D c(out);
     c.drawImage(image, 0, 0);
     c.setGlobalCompositeOperation(QStringLiteral("source-in"));
@@ -184,8 +192,7 @@ Placed transformedSquare(EditorState& state, const Layer& layer, const QImage& s
 // the shape is resampled into device space once and the copies go down at
 // whole device pixels, which takes the direct compositing path: 24 resampled
 // draws of a large layer would otherwise dominate a redraw.
-void drawOutlineCopies(EditorState& state, Context2D& target, const Placed& shape, double size,
-                       std::vector<QImage>& temps)
+void drawOutlineCopies(Context2D& target, const Placed& shape, double size, LayerRenderCache::Effects& cache)
 {
     const QTransform t = target.getTransform();
     if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) {
@@ -200,15 +207,20 @@ void drawOutlineCopies(EditorState& state, Context2D& target, const Placed& shap
     const QRect device = t.mapRect(shape.rect).toAlignedRect() & around;
     if (device.isEmpty())
         return;
-    QImage deviceShape = getTempCanvas(state, device.width(), device.height());
-    {
-        Context2D c(deviceShape);
-        c.setImageSmoothingEnabled(target.imageSmoothingEnabled());
-        c.setImageSmoothingQuality(target.imageSmoothingQuality());
-        c.setTransform(t * QTransform::fromTranslate(-device.x(), -device.y()));
-        drawPlaced(c, shape);
+    if (cache.outlineDevice.isNull() || cache.outlineDeviceRect != device) {
+        QImage deviceShape(device.size(), QImage::Format_ARGB32_Premultiplied);
+        deviceShape.fill(Qt::transparent);
+        {
+            Context2D c(deviceShape);
+            c.setImageSmoothingEnabled(target.imageSmoothingEnabled());
+            c.setImageSmoothingQuality(target.imageSmoothingQuality());
+            c.setTransform(t * QTransform::fromTranslate(-device.x(), -device.y()));
+            drawPlaced(c, shape);
+        }
+        cache.outlineDevice = deviceShape;
+        cache.outlineDeviceRect = device;
     }
-    temps.push_back(deviceShape);
+    const QImage& deviceShape = cache.outlineDevice;
     target.save();
     target.resetTransform();
     for (int degrees = 0; degrees < 360; degrees += 15) {
@@ -224,17 +236,17 @@ void drawOutlineCopies(EditorState& state, Context2D& target, const Placed& shap
 // placed image at its own density before it is put on the target, so a
 // supersampled target does not blur (and a zoomed view not pay for) more
 // pixels than the layer has.
-void drawSimpleShadow(EditorState& state, Context2D& target, const Placed& placed, const LayerFx& fx,
-                      std::vector<QImage>& temps)
+Placed buildSimpleShadow(const Placed& placed, const LayerFx& fx)
 {
     const double density = placed.image.width() / placed.rect.width(); // image pixels per document pixel
     const std::optional<FilterChain> blur =
         parseFilter(QStringLiteral("blur(%1px)").arg(fx.shadowBlur * density));
     if (!blur)
-        return;
+        return {};
     const QMargins pad = filterOutset(*blur);
-    QImage shape = getTempCanvas(state, placed.image.width() + pad.left() + pad.right(),
-                                 placed.image.height() + pad.top() + pad.bottom());
+    QImage shape(placed.image.width() + pad.left() + pad.right(), placed.image.height() + pad.top() + pad.bottom(),
+                 QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
     {
         // Blurring the layer and then filling its colour in gives the
         // colour at the blurred silhouette's alpha.
@@ -246,13 +258,17 @@ void drawSimpleShadow(EditorState& state, Context2D& target, const Placed& place
         c.setFillStyle(fx.shadowColor);
         c.fillRect(0, 0, shape.width(), shape.height());
     }
-    temps.push_back(shape);
     const QRectF rect = placed.rect.adjusted(-pad.left() / density, -pad.top() / density, pad.right() / density,
                                              pad.bottom() / density);
+    return {shape, rect};
+}
+
+void drawSimpleShadow(Context2D& target, const Placed& shadow, const LayerFx& fx)
+{
     target.save();
     target.setGlobalAlpha(std::clamp(fx.shadowOpacity / 100, 0.0, 1.0));
     target.setGlobalCompositeOperation(QStringLiteral("source-over"));
-    drawPlaced(target, Placed{shape, rect}, fx.shadowX, fx.shadowY);
+    drawPlaced(target, shadow, fx.shadowX, fx.shadowY);
     target.restore();
 }
 
@@ -315,6 +331,7 @@ void drawLayer(EditorState& state, Context2D& target, Layer& layer, bool fast, d
         return; // shrunk to nothing
     std::vector<QImage> temps;
     Placed placed{source, QRectF(layer.x, layer.y, source.width(), source.height())};
+    LayerRenderCache::Effects& cache = layer.renderCache.effects;
     if (transformed || outline || shadow) {
         const std::optional<QRectF> visible = visibleDocumentRect(target);
         if (!visible)
@@ -326,7 +343,15 @@ void drawLayer(EditorState& state, Context2D& target, Layer& layer, bool fast, d
         if (shadow)
             reach += std::abs(fx.shadowX) + std::abs(fx.shadowY) + 3 * fx.shadowBlur;
         const QRectF needed = visible->adjusted(-reach, -reach, reach, reach);
-        if (transformed) {
+        // Unchanged pixels, effects and view: the last frame's work stands
+        // (a stroke on another layer, a redraw for an overlay).
+        const bool hit = cache.valid && cache.sourceKey == source.cacheKey() && cache.fx == fx
+            && cache.resolution == resolution && cache.fast == fast && cache.needed == needed
+            && cache.targetTransform == target.getTransform()
+            && cache.layerPos == QPointF(layer.x, layer.y);
+        if (hit) {
+            placed = Placed{cache.placedIsSource ? source : cache.placed, cache.placedRect};
+        } else if (transformed) {
             placed = transformedSquare(state, layer, source, fast, std::max(1.0, resolution), needed, temps);
         } else {
             // Silhouettes and blurs need only the part a zoomed view shows;
@@ -337,23 +362,53 @@ void drawLayer(EditorState& state, Context2D& target, Layer& layer, bool fast, d
                                              QRectF(layer.x + part.x(), layer.y + part.y(), part.width(),
                                                     part.height())};
         }
-        if (placed.image.isNull())
+        if (placed.image.isNull()) {
+            cache = {};
             return;
+        }
+        if (!hit) {
+            // The placed image outlives this frame in the cache, so it must
+            // not go back to the scratch pool.
+            const uchar* kept = placed.image.constBits();
+            std::erase_if(temps, [kept](const QImage& t) { return t.constBits() == kept; });
+            cache = {};
+            cache.valid = true;
+            cache.sourceKey = source.cacheKey();
+            cache.fx = fx;
+            cache.resolution = resolution;
+            cache.fast = fast;
+            cache.needed = needed;
+            cache.targetTransform = target.getTransform();
+            cache.layerPos = QPointF(layer.x, layer.y);
+            // Holding the layer's own pixels would make its next write copy
+            // the whole surface; the key already says they are the same.
+            cache.placedIsSource = placed.image.constBits() == source.constBits();
+            if (!cache.placedIsSource)
+                cache.placed = placed.image;
+            cache.placedRect = placed.rect;
+            if (outline)
+                cache.outline = silhouette(placed.image, fx.outlineColor);
+            if (shadow) {
+                const Placed built = buildSimpleShadow(placed, fx);
+                cache.shadow = built.image;
+                cache.shadowRect = built.rect;
+            }
+        }
+    } else {
+        cache = {};
     }
 
     if (outline) {
-        const QImage outlineShape = silhouette(state, placed.image, fx.outlineColor);
-        temps.push_back(outlineShape);
         target.save();
         target.setGlobalAlpha(opacity);
         target.setGlobalCompositeOperation(layer.blendMode);
-        drawOutlineCopies(state, target, Placed{outlineShape, placed.rect}, fx.outlineSize, temps);
+        drawOutlineCopies(target, Placed{cache.outline, placed.rect}, fx.outlineSize, cache);
         target.restore();
     }
 
     // Drawn after the outline: the shadow lies over it and under the layer.
-    if (shadow)
-        drawSimpleShadow(state, target, placed, fx, temps);
+    if (shadow && !cache.shadow.isNull())
+        drawSimpleShadow(target, Placed{cache.shadow, cache.shadowRect}, fx);
 
     target.save();
     target.setGlobalAlpha(opacity);

@@ -50,6 +50,53 @@ struct LayerFx {
     bool operator==(const LayerFx&) const = default;
 };
 
+// What the compositing engine keeps between redraws of one layer, with the
+// version stamps (QImage::cacheKey, which changes on every write access) of
+// what each piece was built from. Copies of a layer start without it.
+struct LayerRenderCache {
+    LayerRenderCache() = default;
+    LayerRenderCache(const LayerRenderCache&) {}
+    LayerRenderCache& operator=(const LayerRenderCache&)
+    {
+        clear();
+        return *this;
+    }
+    LayerRenderCache(LayerRenderCache&&) = default;
+    LayerRenderCache& operator=(LayerRenderCache&&) = default;
+
+    void clear() { *this = LayerRenderCache(LayerRenderCache::Empty{}); }
+
+    // The mask cache (Layer::maskCache) was built from these.
+    qint64 maskSourceKey = 0;
+    qint64 maskKey = 0;
+
+    // The layer's effects as last drawn: the placed (transformed or cropped)
+    // source, its outline silhouette, the outline resampled into device
+    // space, and the blurred shadow.
+    struct Effects {
+        bool valid = false;
+        qint64 sourceKey = 0;
+        LayerFx fx;
+        double resolution = 0;
+        bool fast = false;
+        QRectF needed;
+        QTransform targetTransform;
+        QPointF layerPos;
+        QImage placed; // null when it is the source itself
+        bool placedIsSource = false;
+        QRectF placedRect;
+        QImage outline;
+        QImage outlineDevice;
+        QRect outlineDeviceRect;
+        QImage shadow;
+        QRectF shadowRect;
+    } effects;
+
+private:
+    struct Empty {};
+    explicit LayerRenderCache(Empty) {}
+};
+
 class Layer {
 public:
     // A transparent surface of width x height, clamped to 1..kMaxLayerSide.
@@ -88,6 +135,7 @@ public:
 
     // Owned by the compositing engine; never copied.
     QImage maskCache;
+    LayerRenderCache renderCache;
 
     int width() const { return canvas.width(); }
     int height() const { return canvas.height(); }
