@@ -58,14 +58,6 @@ public:
     // active tool, the zoom and the pan; without, the view only displays.
     void setToolOptions(ToolOptions* options) { m_options = options; }
 
-    // Index in state.guides of the guide being dragged with the move tool.
-    std::optional<int> draggedGuide() const { return m_draggedGuide; }
-
-Q_SIGNALS:
-    // A guide was moved or dragged off the view (and removed).
-    void guidesEdited();
-
-public:
     // The device-pixel size of the last rendered composite (the visible part
     // of the document), for tests and diagnostics.
     QSize lastRenderSize() const { return m_lastRenderSize; }
@@ -91,15 +83,9 @@ private:
     void paintOverlays(QPainter& p);
     void applyFit();
     ToolEvent toolEvent(const QMouseEvent& event) const;
-    // Guides under the pointer can be dragged with the move tool, and off
-    // the view onto a ruler to remove them.
-    std::optional<int> guideAt(const QPointF& viewPoint) const;
-    void dragGuide(const QPointF& viewPoint);
-    void dropGuide(const QPointF& viewPoint);
 
     EditorState& m_state;
     ToolOptions* m_options = nullptr;
-    std::optional<int> m_draggedGuide;
     bool m_spaceHeld = false;
     int m_wheelRemainder = 0; // eighths of a degree not yet turned into notches
     struct Painter {

@@ -1,5 +1,5 @@
 // Input on the document view: pointer and tablet events to the tool
-// dispatch, the wheel to zoom or brush size, Space to pan, and guide drags.
+// dispatch, the wheel to zoom or brush size, Space to pan.
 #include "editor/ui/document_view.h"
 
 #include "editor/core/compositor.h"
@@ -24,8 +24,6 @@ namespace {
 
 // One wheel notch in eighths of a degree.
 constexpr int kNotch = 120;
-// Screen pixels within which a guide is picked up.
-constexpr double kGuideGrab = 4;
 
 ToolEvent::PointerType pointerTypeOf(const QPointingDevice* device)
 {
@@ -57,62 +55,11 @@ ToolEvent DocumentView::toolEvent(const QMouseEvent& event) const
     return ev;
 }
 
-std::optional<int> DocumentView::guideAt(const QPointF& viewPoint) const
-{
-    const QTransform t = documentToView();
-    for (int i = int(m_state.guides.size()) - 1; i >= 0; --i) {
-        const Guide& g = m_state.guides[size_t(i)];
-        const bool horizontal = g.type == QStringLiteral("h");
-        const QPointF at = t.map(QPointF(horizontal ? 0 : g.pos, horizontal ? g.pos : 0));
-        const double d = horizontal ? std::abs(viewPoint.y() - at.y()) : std::abs(viewPoint.x() - at.x());
-        if (d <= kGuideGrab)
-            return i;
-    }
-    return std::nullopt;
-}
-
-void DocumentView::dragGuide(const QPointF& viewPoint)
-{
-    if (!m_draggedGuide || *m_draggedGuide >= int(m_state.guides.size()))
-        return;
-    Guide& g = m_state.guides[size_t(*m_draggedGuide)];
-    const QPointF doc = viewToDocument(viewPoint);
-    g.pos = std::round(g.type == QStringLiteral("h") ? doc.y() : doc.x());
-    update();
-}
-
-void DocumentView::dropGuide(const QPointF& viewPoint)
-{
-    const int index = *m_draggedGuide;
-    m_draggedGuide.reset();
-    if (index >= int(m_state.guides.size()))
-        return;
-    const bool horizontal = m_state.guides[size_t(index)].type == QStringLiteral("h");
-    // Released over the ruler it came from (above or left of the view): the
-    // guide goes away. Elsewhere it stays where it was dropped.
-    QWidget::setCursor(cursorForName(m_state.cursor));
-    if ((horizontal && viewPoint.y() < 0) || (!horizontal && viewPoint.x() < 0))
-        m_state.guides.erase(m_state.guides.begin() + index);
-    else
-        dragGuide(viewPoint);
-    composite(m_state);
-    update();
-    Q_EMIT guidesEdited();
-}
-
 void DocumentView::mousePressEvent(QMouseEvent* event)
 {
     if (!m_options)
         return QWidget::mousePressEvent(event);
     setFocus(Qt::MouseFocusReason);
-    if (event->button() == Qt::LeftButton && m_state.tool == QStringLiteral("move") && !m_spaceHeld) {
-        if (const auto g = guideAt(event->position())) {
-            m_draggedGuide = g;
-            QWidget::setCursor(m_state.guides[size_t(*g)].type == QStringLiteral("h") ? Qt::SplitVCursor
-                                                                                        : Qt::SplitHCursor);
-            return;
-        }
-    }
     pointerPress(m_state, *m_options, toolEvent(*event));
     update();
 }
@@ -121,20 +68,7 @@ void DocumentView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_options)
         return QWidget::mouseMoveEvent(event);
-    if (m_draggedGuide) {
-        dragGuide(event->position());
-        return;
-    }
     pointerMove(m_state, *m_options, toolEvent(*event));
-    // With the move tool a guide under the pointer can be picked up: say so.
-    if (m_state.tool == QStringLiteral("move") && !m_state.isDrawing && !m_state.isPanning) {
-        const auto g = guideAt(event->position());
-        if (g)
-            QWidget::setCursor(m_state.guides[size_t(*g)].type == QStringLiteral("h") ? Qt::SplitVCursor
-                                                                                       : Qt::SplitHCursor);
-        else
-            QWidget::setCursor(cursorForName(m_state.cursor));
-    }
     update();
 }
 
@@ -142,10 +76,6 @@ void DocumentView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!m_options)
         return QWidget::mouseReleaseEvent(event);
-    if (m_draggedGuide) {
-        dropGuide(event->position());
-        return;
-    }
     pointerRelease(m_state, *m_options, toolEvent(*event));
     update();
 }
@@ -155,8 +85,6 @@ void DocumentView::mouseDoubleClickEvent(QMouseEvent* event)
     if (!m_options)
         return QWidget::mouseDoubleClickEvent(event);
     // The second press of the double click has come as a press already.
-    if (m_draggedGuide)
-        return;
     pointerDoubleClick(m_state, *m_options, toolEvent(*event));
     update();
 }
