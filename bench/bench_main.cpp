@@ -4,6 +4,8 @@
 #include "bench_images.h"
 #include "bench_report.h"
 #include "bench_workloads.h"
+#include "history_bench.h"
+#include "redraw_report.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -35,6 +37,9 @@ int main(int argc, char** argv)
     setFloorBytes(Workload::FilterBlur, 2 * kImageBytes);
     setFloorBytes(Workload::Downscale, kImageBytes * 1.25);
 
+    // The redraw rows go first, while the process is fresh: their memory
+    // figures then owe nothing to the engines' heaps.
+    registerOurRedrawBenchmarks();
     registerOurBlurBenchmarks();
     registerOurCanvasBenchmarks();
     registerVipsBenchmarks(argv[0]);
@@ -48,8 +53,12 @@ int main(int argc, char** argv)
     constexpr size_t kCopyBytes = size_t(256) << 20;
     const double before = measureCopyBandwidth(kCopyBytes, 5);
     benchmark::RunSpecifiedBenchmarks();
+    releaseRedrawDocument();
     const double after = measureCopyBandwidth(kCopyBytes, 5);
     printSummary(std::max(before, after));
+    printRedrawSummary();
+    runHistoryBench();
+    printRunConditions();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,8 @@
 // Collects the timed runs and prints the engine-against-engine table.
 #include "bench_report.h"
 
+#include "redraw_report.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -155,7 +157,9 @@ double peakRssBytes()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) * 1024.0; // kilobytes on Linux
+    // The redraw rows restart the kernel's high-water mark to measure one
+    // redraw; the peak before each restart is kept beside getrusage's.
+    return std::max(double(usage.ru_maxrss) * 1024.0, foldedResidentPeak()); // ru_maxrss: kilobytes on Linux
 }
 
 void queueBenchmark(Workload w, Engine e, BenchmarkFn fn, int runs)
@@ -199,6 +203,10 @@ void printSummary(double copyBandwidth)
     std::printf("\nratios below 1 mean ours is faster; ours/flr is how far ours is from a single pass over memory.\n");
     for (const std::string& note : notes())
         std::printf("- %s\n", note.c_str());
+}
+
+void printRunConditions()
+{
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3)
         std::printf("\nload average at the end (1/5/15 min): %.2f %.2f %.2f on %ld cores\n", load[0], load[1],

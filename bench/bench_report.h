@@ -45,8 +45,12 @@ void addNote(const std::string& note);
 // read plus bytes written: best of several memcpy passes over `bytes`.
 double measureCopyBandwidth(std::size_t bytes, int passes);
 
-// Prints the table, the notes and the peak resident set size to stdout.
+// Prints the table and the notes to stdout.
 void printSummary(double copyBandwidth);
+
+// Prints the load average and the process's peak resident set size, which
+// tell how far to trust the run.
+void printRunConditions();
 
 // Peak resident set size of the process so far, in bytes.
 double peakRssBytes();

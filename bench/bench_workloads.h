@@ -33,6 +33,12 @@ inline constexpr int kMagickRuns = 3;
 // Each starts its engine where needed and queues that engine's benchmarks.
 void registerOurBlurBenchmarks();
 void registerOurCanvasBenchmarks();
+// The document view's redraw rows (ours_redraw.cpp); registered straight
+// away, they run before the engine rows.
+void registerOurRedrawBenchmarks();
+// Frees the redraw rows' document if a row left it (main calls it after the
+// runs, while the application object still exists).
+void releaseRedrawDocument();
 void registerVipsBenchmarks(const char* argv0);
 void registerMagickBenchmarks(const char* argv0);
 

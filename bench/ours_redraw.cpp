@@ -1,0 +1,238 @@
+// The redraw rows: the document view's paint of the ten-layer document as the
+// view does it (only the visible device rectangle, a Context2D transformed by
+// zoom and pan, smoothing "high", drawLayers at the zoom as resolution), at
+// 100 % and 400 %, at full quality and during a stroke, and the whole
+// document flattened at 100 %. No peer does this; the reference is the 60 Hz
+// frame budget. Timed: the target's clear and the compositor, as on every
+// paint; the target itself is kept between runs, as the view keeps it.
+#include "bench_images.h"
+#include "bench_report.h"
+#include "bench_workloads.h"
+#include "redraw_document.h"
+#include "redraw_report.h"
+
+#include "editor/core/compositor.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <QRectF>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace vl::bench {
+
+namespace {
+
+// The view: 1600 x 1000 device pixels at a device pixel ratio of 1.
+constexpr int kViewWidth = 1600;
+constexpr int kViewHeight = 1000;
+
+// Timed runs per row (the whole-document row costs a second or so a run).
+constexpr int kViewRuns = 9;
+constexpr int kExportRuns = 3;
+
+std::unique_ptr<EditorState>& documentSlot()
+{
+    static std::unique_ptr<EditorState> slot;
+    return slot;
+}
+
+// Built on first use (painting takes a second or two, outside every clock)
+// and dropped after the last row, so the engine rows do not carry it.
+// Never left to static destruction: the editor state must go while Qt is up.
+EditorState& document()
+{
+    std::unique_ptr<EditorState>& slot = documentSlot();
+    if (!slot) {
+        slot = makeRedrawDocument();
+        addRedrawNote("layers, top first: " + describeRedrawDocument(*slot));
+    }
+    return *slot;
+}
+
+// Where the render target sits: the transform that maps the document onto
+// it, the target's size and the document rectangle it shows.
+struct Framing {
+    QSize target;
+    double scale = 1;
+    double tx = 0;
+    double ty = 0;
+    QRectF region;
+};
+
+// The view centred on the document at `zoom`. The document is larger than
+// the viewport at both zooms, so the visible device rectangle is the whole
+// viewport and the translation is minus the shown region's corner, scaled.
+Framing viewAt(double zoom)
+{
+    const double w = kViewWidth / zoom, h = kViewHeight / zoom;
+    const double left = (kWidth - w) / 2, top = (kHeight - h) / 2;
+    return {QSize(kViewWidth, kViewHeight), zoom, -left * zoom, -top * zoom, QRectF(left, top, w, h)};
+}
+
+Framing wholeDocument()
+{
+    return {QSize(kWidth, kHeight), 1, 0, 0, QRectF(0, 0, kWidth, kHeight)};
+}
+
+// The body of the document view's paintComposite once its target is sized.
+void redraw(EditorState& state, QImage& target, const Framing& f)
+{
+    target.fill(Qt::transparent);
+    Context2D ctx(target);
+    ctx.setTransform(f.scale, 0, 0, f.scale, f.tx, f.ty);
+    ctx.setImageSmoothingEnabled(true);
+    ctx.setImageSmoothingQuality(QStringLiteral("high"));
+    drawLayers(state, ctx, state.interacting, f.scale);
+}
+
+// One untimed redraw from a cold compositor: the scratch pool and mask caches
+// emptied and freed memory handed back to the system, so that the resident
+// high-water mark over the redraw counts everything it allocates.
+RedrawMemory measureMemory(EditorState& state, const Framing& f)
+{
+    state.tempPool.clear();
+    for (Layer& layer : state.layers) {
+        layer.maskCache = QImage();
+        layer.renderCache.clear();
+    }
+    malloc_trim(0);
+
+    RedrawMemory m;
+    m.target = f.target;
+    m.region = f.region.size().toSize();
+    const double before = residentBytes();
+    const bool restarted = restartResidentPeak();
+    {
+        QImage target(f.target, QImage::Format_ARGB32_Premultiplied);
+        m.coldSeconds = secondsOf([&] { redraw(state, target, f); });
+        if (restarted && before >= 0)
+            m.peakAddedBytes = residentPeakBytes() - before;
+        m.targetBytes = double(target.sizeInBytes());
+    }
+    for (const QImage& surface : state.tempPool)
+        m.scratchBytes += double(surface.sizeInBytes());
+    for (const Layer& layer : state.layers)
+        m.cacheBytes += double(layer.maskCache.sizeInBytes());
+    return m;
+}
+
+// CPU seconds of the best of `runs` redraws: steadier than wall time while
+// other work shares the cores, which per-layer differences need.
+double bestCpuOf(int runs, EditorState& state, QImage& target, const Framing& f)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const double cpu0 = processCpuSeconds();
+        redraw(state, target, f);
+        best = std::min(best, processCpuSeconds() - cpu0);
+    }
+    return best;
+}
+
+// With VL_BENCH_REDRAW_LAYERS set: what each layer costs the row, as the CPU
+// time of the best of three redraws with every layer minus that without it
+// (hiding a clipping base hides its clipped layer too). Off by default: it
+// takes thirty-three redraws a row.
+void noteLayerCosts(RedrawCase c, EditorState& state, QImage& target, const Framing& f)
+{
+    if (!std::getenv("VL_BENCH_REDRAW_LAYERS"))
+        return;
+    constexpr int kRuns = 3;
+    const double all = bestCpuOf(kRuns, state, target, f);
+    std::string text = std::string(redrawCaseName(c)) + ": CPU ms, best of " + std::to_string(kRuns) + ", all " +
+        std::to_string(int(std::lround(all * 1e3))) + "; each layer's share (all minus all but it):";
+    for (Layer& layer : state.layers) {
+        layer.visible = false;
+        const double without = bestCpuOf(kRuns, state, target, f);
+        layer.visible = true;
+        text += " " + layer.name.toStdString() + " " + std::to_string(int(std::lround((all - without) * 1e3))) + ";";
+    }
+    addRedrawNote(text);
+}
+
+void runRedraw(benchmark::State& st, RedrawCase c, const Framing& f, bool interacting)
+{
+    EditorState& state = document();
+    state.interacting = interacting;
+    RedrawMemory memory = measureMemory(state, f);
+
+    // Touched once before the clock, as the view's target is after its first paint.
+    QImage target(f.target, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    for (auto _ : st) {
+        const double cpu0 = processCpuSeconds();
+        const double s = secondsOf([&] { redraw(state, target, f); });
+        const double cpu = processCpuSeconds() - cpu0;
+        benchmark::DoNotOptimize(target.constBits());
+        st.SetIterationTime(s);
+        recordRedrawRun(c, s, cpu);
+    }
+    noteLayerCosts(c, state, target, f);
+    state.interacting = false;
+    memory.processPeakBytes = peakRssBytes();
+    recordRedrawMemory(c, memory);
+}
+
+void view100(benchmark::State& st)
+{
+    runRedraw(st, RedrawCase::View100, viewAt(1), false);
+}
+
+void view400(benchmark::State& st)
+{
+    runRedraw(st, RedrawCase::View400, viewAt(4), false);
+}
+
+void fast100(benchmark::State& st)
+{
+    runRedraw(st, RedrawCase::Fast100, viewAt(1), true);
+}
+
+void fast400(benchmark::State& st)
+{
+    runRedraw(st, RedrawCase::Fast400, viewAt(4), true);
+}
+
+void flatten(benchmark::State& st)
+{
+    runRedraw(st, RedrawCase::Export, wholeDocument(), false);
+    releaseRedrawDocument();
+}
+
+void add(const char* name, BenchmarkFn fn, int runs)
+{
+    benchmark::RegisterBenchmark(name, fn)
+        ->UseManualTime()
+        ->Iterations(runs)
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+void releaseRedrawDocument()
+{
+    documentSlot().reset();
+    malloc_trim(0);
+}
+
+void registerOurRedrawBenchmarks()
+{
+    add("redraw/view_100", view100, kViewRuns);
+    add("redraw/view_400", view400, kViewRuns);
+    add("redraw/fast_100", fast100, kViewRuns);
+    add("redraw/fast_400", fast400, kViewRuns);
+    add("redraw/flatten_100", flatten, kExportRuns);
+    addRedrawNote("view: 1600x1000 device px, device pixel ratio 1, centred on the document; Context2D "
+                  "setTransform(zoom, 0, 0, zoom, tx, ty), smoothing \"high\", drawLayers(state, ctx, "
+                  "state.interacting, zoom); fast rows set state.interacting (a stroke in progress)");
+    addRedrawNote("flatten: a 4000x3000 target, identity transform, smoothing \"high\", drawLayers(state, ctx, "
+                  "false, 1)");
+}
+
+} // namespace vl::bench
