@@ -397,3 +397,49 @@ TEST_F(Compositor, CachedEffectsFollowEveryChange)
 }
 
 } // namespace
+
+namespace {
+
+// The view's cached drawing gives the pixels of the plain one, frame after
+// frame, whatever changed in between.
+TEST_F(Compositor, PrefixCacheMatchesThePlainDrawing)
+{
+    state.layers.push_back(solidLayer(QStringLiteral("top"), 20, 20, {40, 200, 40, 160}, 12, 6));
+    state.layers.push_back(solidLayer(QStringLiteral("middle"), 30, 30, {40, 40, 220, 200}, 4, 4));
+    state.layers.back().blendMode = QStringLiteral("multiply");
+    state.layers.push_back(solidLayer(QStringLiteral("bottom"), 40, 40, {230, 220, 200, 255}));
+
+    StackPrefixCache cache;
+    QImage view(40, 40, QImage::Format_ARGB32_Premultiplied);
+    auto frame = [&](const char* what) {
+        view.fill(0);
+        Context2D c(view);
+        drawLayers(state, c, false, 1, cache);
+        EXPECT_EQ(vltest::maxDiff(view, render()), 0) << what;
+    };
+    auto paint = [&](int index, const char* color, int x) {
+        Context2D c(state.layers[size_t(index)].canvas);
+        c.setFillStyle(QString::fromLatin1(color));
+        c.fillRect(x, 0, 3, 3);
+    };
+
+    frame("first");
+    frame("unchanged");
+    frame("unchanged again, from the cache");
+    paint(1, "#ff0000", 0);
+    frame("stroke starts on the middle layer");
+    paint(1, "#00ff00", 5);
+    frame("stroke goes on");
+    paint(0, "#000000", 2);
+    frame("the top layer changes");
+    state.layers[2].opacity = 0.5;
+    frame("the bottom layer's opacity");
+    std::swap(state.layers[0], state.layers[1]);
+    frame("reordered");
+    state.layers[1].visible = false;
+    frame("hidden");
+    state.layers.pop_back();
+    frame("bottom layer deleted");
+}
+
+} // namespace

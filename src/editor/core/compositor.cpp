@@ -4,6 +4,8 @@
 // which layer styles and adjustment layers join in.
 #include "editor/core/compositor.h"
 
+#include <cstring>
+
 #include "editor/core/layer_masks.h"
 
 #include <QRectF>
@@ -442,24 +444,28 @@ QString tonalFilter(const LayerFx& fx)
                              1 + fx.contrast / 50, 1 + fx.saturation / 100);
 }
 
-void drawLayers(EditorState& state, Context2D& target, bool fast, double resolution)
+namespace {
+
+// Draws the layer at `index` the way the stack loop does.
+void drawStackEntry(EditorState& state, Context2D& target, int index, bool fast, double resolution)
 {
     const int count = int(state.layers.size());
-    for (int i = count - 1; i >= 0; --i) {
-        Layer& layer = state.layers[size_t(i)];
-        // An adjustment layer's own pixels stay transparent and so change
-        // nothing under any offered blend mode; it acts in the pass below.
-        if (!layer.visible || layer.isGroup || layer.isAdjustment)
-            continue;
-        if (layer.clippedTo && i + 1 < count) {
-            const Layer& base = state.layers[size_t(i + 1)];
-            if (base.visible)
-                drawClipped(state, target, layer, base);
-            continue;
-        }
-        drawLayer(state, target, layer, fast, resolution);
+    Layer& layer = state.layers[size_t(index)];
+    // An adjustment layer's own pixels stay transparent and so change
+    // nothing under any offered blend mode; it acts in the pass below.
+    if (!layer.visible || layer.isGroup || layer.isAdjustment)
+        return;
+    if (layer.clippedTo && index + 1 < count) {
+        const Layer& base = state.layers[size_t(index + 1)];
+        if (base.visible)
+            drawClipped(state, target, layer, base);
+        return;
     }
+    drawLayer(state, target, layer, fast, resolution);
+}
 
+void adjustmentPass(EditorState& state, Context2D& target, bool fast)
+{
     if (fast)
         return;
     // Copied: a renderer that registers another would otherwise pull the
@@ -467,11 +473,95 @@ void drawLayers(EditorState& state, Context2D& target, bool fast, double resolut
     const AdjustmentRenderer adjust = adjustmentHook();
     if (!adjust)
         return;
-    for (int i = 0; i < count; ++i) {
-        const Layer& layer = state.layers[size_t(i)];
+    for (size_t i = 0; i < state.layers.size(); ++i) {
+        const Layer& layer = state.layers[i];
         if (layer.visible && layer.isAdjustment)
             adjust(state, target, layer);
     }
+}
+
+LayerSignature signatureOf(const Layer& l)
+{
+    LayerSignature s;
+    s.id = l.id();
+    s.pixels = l.canvas.cacheKey();
+    s.mask = l.mask ? l.mask->cacheKey() : 0;
+    s.visible = l.visible;
+    s.isGroup = l.isGroup;
+    s.isAdjustment = l.isAdjustment;
+    s.clippedTo = l.clippedTo;
+    s.opacity = l.opacity;
+    s.x = l.x;
+    s.y = l.y;
+    s.blendMode = l.blendMode;
+    s.fx = l.fx;
+    if (l.styles)
+        s.styles = *l.styles;
+    return s;
+}
+
+} // namespace
+
+void drawLayers(EditorState& state, Context2D& target, bool fast, double resolution)
+{
+    for (int i = int(state.layers.size()) - 1; i >= 0; --i)
+        drawStackEntry(state, target, i, fast, resolution);
+    adjustmentPass(state, target, fast);
+}
+
+void drawLayers(EditorState& state, Context2D& target, bool fast, double resolution, StackPrefixCache& cache)
+{
+    const int count = int(state.layers.size());
+    std::vector<LayerSignature> now; // bottom first
+    now.reserve(size_t(count));
+    for (int i = count - 1; i >= 0; --i)
+        now.push_back(signatureOf(state.layers[size_t(i)]));
+
+    const bool sameFrame = cache.transform == target.getTransform() && cache.size == target.target().size()
+        && cache.fast == fast && cache.resolution == resolution && cache.docW == state.docW
+        && cache.docH == state.docH && cache.smoothing == target.imageSmoothingEnabled()
+        && cache.smoothingQuality == target.imageSmoothingQuality();
+    const bool reuse = sameFrame && !cache.image.isNull() && cache.below.size() <= now.size()
+        && std::equal(cache.below.begin(), cache.below.end(), now.begin());
+
+    // The lowest layer that differs from the previous frame: everything
+    // below it is likely to stay as it is for the next frame too.
+    size_t changedFrom = 0;
+    if (sameFrame) {
+        while (changedFrom < now.size() && changedFrom < cache.lastFrame.size()
+               && now[changedFrom] == cache.lastFrame[changedFrom])
+            ++changedFrom;
+    }
+
+    size_t start = 0;
+    if (reuse) {
+        QImage& out = target.target();
+        const qsizetype bytes = out.sizeInBytes();
+        std::memcpy(out.bits(), cache.image.constBits(), size_t(bytes));
+        start = cache.below.size();
+    }
+    const bool keepPrefix = reuse && changedFrom == start;
+    for (size_t p = start; p < now.size(); ++p) {
+        if (!keepPrefix && p == changedFrom) {
+            cache.image = target.target().copy();
+            cache.below.assign(now.begin(), now.begin() + std::ptrdiff_t(p));
+        }
+        drawStackEntry(state, target, count - 1 - int(p), fast, resolution);
+    }
+    if (!keepPrefix && changedFrom >= now.size() && (!reuse || start != now.size())) {
+        cache.image = target.target().copy();
+        cache.below = now;
+    }
+    cache.lastFrame = std::move(now);
+    cache.transform = target.getTransform();
+    cache.size = target.target().size();
+    cache.fast = fast;
+    cache.resolution = resolution;
+    cache.docW = state.docW;
+    cache.docH = state.docH;
+    cache.smoothing = target.imageSmoothingEnabled();
+    cache.smoothingQuality = target.imageSmoothingQuality();
+    adjustmentPass(state, target, fast);
 }
 
 } // namespace vl

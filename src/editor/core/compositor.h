@@ -7,6 +7,9 @@
 #include "editor/core/editor_state.h"
 
 #include <QImage>
+#include <QJsonObject>
+#include <QTransform>
+#include <vector>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -23,6 +26,44 @@ namespace vl {
 // (during drags and strokes) leaves out simple shadows and outlines, layer
 // style effects, the halving pre-pass and the adjustment pass.
 void drawLayers(EditorState& state, Context2D& target, bool fast, double resolution = 1.0);
+
+// What a layer looks like to the compositor, for telling whether it changed.
+struct LayerSignature {
+    uint64_t id = 0;
+    qint64 pixels = 0;
+    qint64 mask = 0;
+    bool visible = false, isGroup = false, isAdjustment = false, clippedTo = false;
+    double opacity = 1, x = 0, y = 0;
+    QString blendMode;
+    LayerFx fx;
+    QJsonObject styles;
+    bool operator==(const LayerSignature&) const = default;
+};
+
+// What a view keeps between its redraws: its target as it stood after the
+// layers below the lowest layer that changed in the previous frame. During a
+// stroke only the stroked layer and those above it are drawn again.
+struct StackPrefixCache {
+    QImage image;                       // the target after `below`
+    std::vector<LayerSignature> below;  // bottom layer first
+    std::vector<LayerSignature> lastFrame;
+    QTransform transform;
+    QSize size;
+    bool fast = false;
+    double resolution = 0;
+    int docW = 0, docH = 0;
+    bool smoothing = true;
+    QString smoothingQuality;
+    void clear() { *this = StackPrefixCache(); }
+};
+
+// The same, for a target that starts fully transparent and is drawn again
+// and again (the view): layers below the lowest changed one come from
+// `cache`. The pixels are those of the plain call. A layer counts as changed
+// when its pixels or mask had a write access (QImage::cacheKey), so code that
+// paints must write through bits()/scanLine()/Context2D each time, never
+// through a pointer kept from earlier.
+void drawLayers(EditorState& state, Context2D& target, bool fast, double resolution, StackPrefixCache& cache);
 
 // What a layer style renderer is handed for a layer with a `styles` record:
 // the (masked) source pixels and their document position. It draws the layer

@@ -215,7 +215,7 @@ void DocumentView::paintComposite(QPainter& p, const QRectF& doc)
         // The pencil's pixel-art mode shows hard pixel edges when zoomed in.
         ctx.setImageSmoothingEnabled(!m_state.pixelArtMode);
         ctx.setImageSmoothingQuality(QStringLiteral("high"));
-        drawLayers(m_state, ctx, m_state.interacting, scale);
+        drawLayers(m_state, ctx, m_state.interacting, scale, m_stackCache);
 
         const Layer* active = m_state.activeLayer();
         if (!m_state.interacting && m_state.editingMask && active && active->mask)

@@ -8,6 +8,8 @@
 // render scale (an 8000 x 8000 document at 400 % would need gigabytes).
 #pragma once
 
+#include "editor/core/compositor.h"
+
 #include <QImage>
 #include <QTransform>
 #include <QWidget>
@@ -85,6 +87,7 @@ private:
     ToolEvent toolEvent(const QMouseEvent& event) const;
 
     EditorState& m_state;
+    StackPrefixCache m_stackCache; // layers below the stroked one, between frames
     ToolOptions* m_options = nullptr;
     bool m_spaceHeld = false;
     int m_wheelRemainder = 0; // eighths of a degree not yet turned into notches
