@@ -80,6 +80,14 @@ Framing wholeDocument()
     return {QSize(kWidth, kHeight), 1, 0, 0, QRectF(0, 0, kWidth, kHeight)};
 }
 
+// The view's cache of the layers below the lowest changed one, kept between
+// frames as DocumentView keeps it. The flatten row draws without it.
+StackPrefixCache& viewCache()
+{
+    static StackPrefixCache cache;
+    return cache;
+}
+
 // The body of the document view's paintComposite once its target is sized.
 void redraw(EditorState& state, QImage& target, const Framing& f)
 {
@@ -88,7 +96,27 @@ void redraw(EditorState& state, QImage& target, const Framing& f)
     ctx.setTransform(f.scale, 0, 0, f.scale, f.tx, f.ty);
     ctx.setImageSmoothingEnabled(true);
     ctx.setImageSmoothingQuality(QStringLiteral("high"));
-    drawLayers(state, ctx, state.interacting, f.scale);
+    if (f.target == QSize(kWidth, kHeight))
+        drawLayers(state, ctx, state.interacting, f.scale);
+    else
+        drawLayers(state, ctx, state.interacting, f.scale, viewCache());
+}
+
+// The layer a stroke paints on in the fast rows: "photo", with seven layers
+// above it (the masked, the clipped and the rotated ones among them).
+constexpr int kStrokeLayer = 7;
+
+// One dab of a stroke, written before each fast redraw (not timed): the
+// layer changes every frame as it does while painting.
+void dab(EditorState& state, int step)
+{
+    QImage& img = state.layers[size_t(kStrokeLayer)].canvas;
+    const int x0 = 1500 + (step * 13) % 1000, y0 = 1200 + (step * 7) % 600;
+    for (int y = y0; y < y0 + 60 && y < img.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+        for (int x = x0; x < x0 + 60 && x < img.width(); ++x)
+            row[x] = 0xff3060c0u;
+    }
 }
 
 // One untimed redraw from a cold compositor: the scratch pool and mask caches
@@ -97,6 +125,7 @@ void redraw(EditorState& state, QImage& target, const Framing& f)
 RedrawMemory measureMemory(EditorState& state, const Framing& f)
 {
     state.tempPool.clear();
+    viewCache().clear();
     for (Layer& layer : state.layers) {
         layer.maskCache = QImage();
         layer.renderCache.clear();
@@ -165,7 +194,10 @@ void runRedraw(benchmark::State& st, RedrawCase c, const Framing& f, bool intera
     // Touched once before the clock, as the view's target is after its first paint.
     QImage target(f.target, QImage::Format_ARGB32_Premultiplied);
     target.fill(Qt::transparent);
+    int step = 0;
     for (auto _ : st) {
+        if (interacting)
+            dab(state, step++);
         const double cpu0 = processCpuSeconds();
         const double s = secondsOf([&] { redraw(state, target, f); });
         const double cpu = processCpuSeconds() - cpu0;
@@ -230,7 +262,9 @@ void registerOurRedrawBenchmarks()
     add("redraw/flatten_100", flatten, kExportRuns);
     addRedrawNote("view: 1600x1000 device px, device pixel ratio 1, centred on the document; Context2D "
                   "setTransform(zoom, 0, 0, zoom, tx, ty), smoothing \"high\", drawLayers(state, ctx, "
-                  "state.interacting, zoom); fast rows set state.interacting (a stroke in progress)");
+                  "state.interacting, zoom, cache) with the view's cache of the layers below the lowest changed one; "
+                  "fast rows set state.interacting and paint a 60x60 dab on the \"photo\" layer (7 layers above it) "
+                  "before every redraw, as a stroke does; full-quality rows redraw unchanged layers");
     addRedrawNote("flatten: a 4000x3000 target, identity transform, smoothing \"high\", drawLayers(state, ctx, "
                   "false, 1)");
 }

@@ -84,8 +84,8 @@ const char* redrawCaseName(RedrawCase c)
     switch (c) {
     case RedrawCase::View100: return "view 100%, full quality";
     case RedrawCase::View400: return "view 400%, full quality";
-    case RedrawCase::Fast100: return "view 100%, fast (stroke)";
-    case RedrawCase::Fast400: return "view 400%, fast (stroke)";
+    case RedrawCase::Fast100: return "view 100%, stroke (fast)";
+    case RedrawCase::Fast400: return "view 400%, stroke (fast)";
     case RedrawCase::Export: return "whole document 100% (flatten)";
     }
     return "?";
