@@ -27,9 +27,9 @@ TEST(ToolOptions, DefaultsFromTheTable)
     EXPECT_EQ(o.choice(QStringLiteral("opt-patch-mode")), QStringLiteral("Normal"));
     EXPECT_EQ(o.text(QStringLiteral("opt-pencrop-count")), QStringLiteral("0 points"));
     EXPECT_FALSE(o.visible(QStringLiteral("opt-pencrop-apply")));
-    EXPECT_EQ(ToolOptions::spec(QStringLiteral("opt-qs-edge"))->tooltip,
+    EXPECT_EQ(ToolOptions::control(QStringLiteral("opt-qs-edge"))->tooltip,
               QStringLiteral("Edge detection sensitivity"));
-    EXPECT_TRUE(ToolOptions::spec(QStringLiteral("opt-clone-hint"))->warning);
+    EXPECT_TRUE(ToolOptions::control(QStringLiteral("opt-clone-hint"))->warning);
 }
 
 TEST(ToolOptions, TableNamesAreUniqueAndGroupsExist)
@@ -37,7 +37,7 @@ TEST(ToolOptions, TableNamesAreUniqueAndGroupsExist)
     QSet<QString> names, groups;
     for (const OptionGroup& g : optionGroups())
         groups << g.id;
-    for (const ControlSpec& c : ToolOptions::controls()) {
+    for (const ControlInfo& c : ToolOptions::controls()) {
         EXPECT_FALSE(names.contains(c.name)) << c.name.toStdString();
         names << c.name;
         EXPECT_TRUE(c.name.startsWith(QLatin1String("opt-")));

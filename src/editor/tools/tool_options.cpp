@@ -9,9 +9,9 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-ControlSpec base(const char* group, const char* name, ControlKind kind, const char* label)
+ControlInfo base(const char* group, const char* name, ControlKind kind, const char* label)
 {
-    ControlSpec c;
+    ControlInfo c;
     c.name = s(name);
     c.group = s(group);
     c.kind = kind;
@@ -19,10 +19,10 @@ ControlSpec base(const char* group, const char* name, ControlKind kind, const ch
     return c;
 }
 
-ControlSpec slider(const char* group, const char* name, const char* label, int lo, int hi, int def,
+ControlInfo slider(const char* group, const char* name, const char* label, int lo, int hi, int def,
                    bool box = false, int boxLo = 0, int boxHi = 0)
 {
-    ControlSpec c = base(group, name, ControlKind::Slider, label);
+    ControlInfo c = base(group, name, ControlKind::Slider, label);
     c.min = lo;
     c.max = hi;
     c.defaultValue = def;
@@ -32,18 +32,18 @@ ControlSpec slider(const char* group, const char* name, const char* label, int l
     return c;
 }
 
-ControlSpec number(const char* group, const char* name, const char* label, int lo, int hi, int def)
+ControlInfo number(const char* group, const char* name, const char* label, int lo, int hi, int def)
 {
-    ControlSpec c = base(group, name, ControlKind::Number, label);
+    ControlInfo c = base(group, name, ControlKind::Number, label);
     c.min = c.boxMin = lo;
     c.max = c.boxMax = hi;
     c.defaultValue = def;
     return c;
 }
 
-ControlSpec check(const char* group, const char* name, const char* label, bool def, const char* offLabel = "")
+ControlInfo check(const char* group, const char* name, const char* label, bool def, const char* offLabel = "")
 {
-    ControlSpec c = base(group, name, ControlKind::Check, label);
+    ControlInfo c = base(group, name, ControlKind::Check, label);
     c.min = 0;
     c.max = 1;
     c.defaultValue = def ? 1 : 0;
@@ -51,60 +51,60 @@ ControlSpec check(const char* group, const char* name, const char* label, bool d
     return c;
 }
 
-ControlSpec choice(const char* group, const char* name, const char* label, QStringList options,
+ControlInfo choice(const char* group, const char* name, const char* label, QStringList options,
                    bool asButtons = false)
 {
-    ControlSpec c = base(group, name, ControlKind::Choice, label);
+    ControlInfo c = base(group, name, ControlKind::Choice, label);
     c.choices = std::move(options);
     c.max = int(c.choices.size()) - 1;
     c.asButtons = asButtons;
     return c;
 }
 
-ControlSpec button(const char* group, const char* name, const char* label, const char* command,
+ControlInfo button(const char* group, const char* name, const char* label, const char* command,
                    const char* tooltip = "", bool shown = true)
 {
-    ControlSpec c = base(group, name, ControlKind::Button, label);
+    ControlInfo c = base(group, name, ControlKind::Button, label);
     c.tooltip = s(tooltip);
     c.command = s(command);
     c.initiallyVisible = shown;
     return c;
 }
 
-ControlSpec hint(const char* group, const char* name, const char* text, bool warning = false)
+ControlInfo hint(const char* group, const char* name, const char* text, bool warning = false)
 {
-    ControlSpec c = base(group, name, ControlKind::Hint, text);
+    ControlInfo c = base(group, name, ControlKind::Hint, text);
     c.warning = warning;
     return c;
 }
 
-ControlSpec label(const char* group, const char* name, const char* text)
+ControlInfo label(const char* group, const char* name, const char* text)
 {
     return base(group, name, ControlKind::Label, text);
 }
 
-ControlSpec withTooltip(ControlSpec c, const char* tooltip)
+ControlInfo withTooltip(ControlInfo c, const char* tooltip)
 {
     c.tooltip = s(tooltip);
     return c;
 }
 
-ControlSpec hidden(ControlSpec c)
+ControlInfo hidden(ControlInfo c)
 {
     c.initiallyVisible = false;
     return c;
 }
 
-std::vector<ControlSpec> buildControls()
+std::vector<ControlInfo> buildControls()
 {
-    std::vector<ControlSpec> c;
+    std::vector<ControlInfo> c;
     c.push_back(slider("brush", "opt-brush-size", "Size", 1, 500, 12, true, 1, 1000));
     c.push_back(slider("brush", "opt-brush-opacity", "Opacity", 1, 100, 100, true, 1, 100));
     c.push_back(slider("brush", "opt-brush-hardness", "Hardness", 0, 100, 80, true, 0, 100));
     const auto& presets = ToolOptions::brushPresets();
     for (size_t i = 0; i < presets.size(); ++i) {
         const QByteArray name = "opt-brush-preset-" + QByteArray::number(qulonglong(i));
-        ControlSpec b = button("brush", name.constData(), "", "brushPreset");
+        ControlInfo b = button("brush", name.constData(), "", "brushPreset");
         b.label = presets[i].label;
         b.tooltip = presets[i].tooltip;
         c.push_back(b);
@@ -208,24 +208,24 @@ const std::vector<BrushPreset>& ToolOptions::brushPresets()
     return presets;
 }
 
-const std::vector<ControlSpec>& ToolOptions::controls()
+const std::vector<ControlInfo>& ToolOptions::controls()
 {
-    static const std::vector<ControlSpec> table = buildControls();
+    static const std::vector<ControlInfo> table = buildControls();
     return table;
 }
 
-const ControlSpec* ToolOptions::spec(const QString& name)
+const ControlInfo* ToolOptions::control(const QString& name)
 {
-    for (const ControlSpec& c : controls())
+    for (const ControlInfo& c : controls())
         if (c.name == name)
             return &c;
     return nullptr;
 }
 
-std::vector<const ControlSpec*> ToolOptions::groupControls(const QString& group)
+std::vector<const ControlInfo*> ToolOptions::groupControls(const QString& group)
 {
-    std::vector<const ControlSpec*> out;
-    for (const ControlSpec& c : controls())
+    std::vector<const ControlInfo*> out;
+    for (const ControlInfo& c : controls())
         if (c.group == group)
             out.push_back(&c);
     return out;
@@ -233,7 +233,7 @@ std::vector<const ControlSpec*> ToolOptions::groupControls(const QString& group)
 
 ToolOptions::ToolOptions()
 {
-    for (const ControlSpec& c : controls()) {
+    for (const ControlInfo& c : controls()) {
         Value v;
         v.slider = v.box = c.defaultValue;
         v.text = c.label;
@@ -268,7 +268,7 @@ int ToolOptions::numberBox(const QString& name) const
 
 void ToolOptions::setSlider(const QString& name, int value)
 {
-    const ControlSpec* c = spec(name);
+    const ControlInfo* c = control(name);
     Value* v = find(name);
     if (!c || !v || c->kind == ControlKind::Button || c->kind == ControlKind::Hint || c->kind == ControlKind::Label)
         return;
@@ -281,7 +281,7 @@ void ToolOptions::setSlider(const QString& name, int value)
 
 void ToolOptions::setNumberBox(const QString& name, int value)
 {
-    const ControlSpec* c = spec(name);
+    const ControlInfo* c = control(name);
     Value* v = find(name);
     if (!c || !v)
         return;
@@ -300,7 +300,7 @@ void ToolOptions::setNumberBox(const QString& name, int value)
 
 void ToolOptions::setValue(const QString& name, int value)
 {
-    const ControlSpec* c = spec(name);
+    const ControlInfo* c = control(name);
     if (c && c->kind == ControlKind::Check)
         value = value != 0 ? 1 : 0;
     setSlider(name, value);
@@ -308,7 +308,7 @@ void ToolOptions::setValue(const QString& name, int value)
 
 QString ToolOptions::choice(const QString& name) const
 {
-    const ControlSpec* c = spec(name);
+    const ControlInfo* c = control(name);
     if (!c || c->kind != ControlKind::Choice)
         return {};
     const int i = value(name);
@@ -317,7 +317,7 @@ QString ToolOptions::choice(const QString& name) const
 
 void ToolOptions::setChoice(const QString& name, const QString& text)
 {
-    const ControlSpec* c = spec(name);
+    const ControlInfo* c = control(name);
     if (!c || c->kind != ControlKind::Choice)
         return;
     const int i = int(c->choices.indexOf(text));
@@ -389,7 +389,7 @@ void ToolOptions::changed(const QString& name)
 
 void ToolOptions::pressButton(const QString& name)
 {
-    const ControlSpec* c = spec(name);
+    const ControlInfo* c = control(name);
     if (!c || c->kind != ControlKind::Button || !visible(name))
         return;
     if (c->command == QLatin1String("brushPreset")) {

@@ -22,7 +22,7 @@ enum class ControlKind {
     Label   // text the tool rewrites (crop size, point count)
 };
 
-struct ControlSpec {
+struct ControlInfo {
     QString name;    // Qt objectName, "opt-..."
     QString group;   // option group id
     ControlKind kind = ControlKind::Hint;
@@ -58,10 +58,10 @@ public:
     ToolOptions(); // every control at its default
 
     // The whole table, groups in option-bar order, controls in bar order.
-    static const std::vector<ControlSpec>& controls();
+    static const std::vector<ControlInfo>& controls();
     // Null for an unknown name.
-    static const ControlSpec* spec(const QString& name);
-    static std::vector<const ControlSpec*> groupControls(const QString& group);
+    static const ControlInfo* control(const QString& name);
+    static std::vector<const ControlInfo*> groupControls(const QString& group);
     static const std::vector<BrushPreset>& brushPresets();
 
     // Slider value for sliders; the value of numbers and checks (1/0); the

@@ -32,9 +32,9 @@ QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent)
     return l;
 }
 
-QString readable(const ControlSpec& spec)
+QString readable(const ControlInfo& info)
 {
-    return spec.label.isEmpty() ? spec.tooltip : spec.label;
+    return info.label.isEmpty() ? info.tooltip : info.label;
 }
 
 } // namespace
@@ -101,39 +101,39 @@ QWidget* OptionBar::buildGroup(const QString& group)
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    for (const ControlSpec* spec : ToolOptions::groupControls(group))
-        addControl(row, w, *spec);
+    for (const ControlInfo* info : ToolOptions::groupControls(group))
+        addControl(row, w, *info);
     return w;
 }
 
-void OptionBar::addControl(QHBoxLayout* row, QWidget* groupWidget, const ControlSpec& spec)
+void OptionBar::addControl(QHBoxLayout* row, QWidget* groupWidget, const ControlInfo& info)
 {
     // Each control sits in a holder of its own so it can be hidden with its
     // caption and number box.
     auto* holder = new QWidget(groupWidget);
-    holder->setObjectName(spec.name + QStringLiteral("-holder"));
+    holder->setObjectName(info.name + QStringLiteral("-holder"));
     auto* h = new QHBoxLayout(holder);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(4);
-    const QString name = spec.name;
+    const QString name = info.name;
 
-    switch (spec.kind) {
+    switch (info.kind) {
     case ControlKind::Slider: {
         auto* slider = new QSlider(Qt::Horizontal, holder);
         slider->setObjectName(name);
-        slider->setRange(spec.min, spec.max);
+        slider->setRange(info.min, info.max);
         slider->setFixedWidth(100);
-        slider->setAccessibleName(readable(spec));
-        if (!spec.tooltip.isEmpty())
-            slider->setToolTip(spec.tooltip);
-        h->addWidget(caption(spec.label, slider, holder));
+        slider->setAccessibleName(readable(info));
+        if (!info.tooltip.isEmpty())
+            slider->setToolTip(info.tooltip);
+        h->addWidget(caption(info.label, slider, holder));
         h->addWidget(slider);
         connect(slider, &QSlider::valueChanged, this, [this, name](int v) { m_options.setSlider(name, v); });
-        if (spec.hasNumberBox) {
+        if (info.hasNumberBox) {
             auto* box = new QSpinBox(holder);
             box->setObjectName(boxName(name));
-            box->setRange(spec.boxMin, spec.boxMax);
-            box->setAccessibleName(readable(spec) + tr(" value"));
+            box->setRange(info.boxMin, info.boxMax);
+            box->setAccessibleName(readable(info) + tr(" value"));
             box->setButtonSymbols(QAbstractSpinBox::NoButtons);
             box->setFixedWidth(48);
             h->addWidget(box);
@@ -144,43 +144,43 @@ void OptionBar::addControl(QHBoxLayout* row, QWidget* groupWidget, const Control
     case ControlKind::Number: {
         auto* box = new QSpinBox(holder);
         box->setObjectName(name);
-        box->setRange(spec.min, spec.max);
-        box->setAccessibleName(readable(spec));
+        box->setRange(info.min, info.max);
+        box->setAccessibleName(readable(info));
         box->setFixedWidth(52);
-        h->addWidget(caption(spec.label, box, holder));
+        h->addWidget(caption(info.label, box, holder));
         h->addWidget(box);
         connect(box, &QSpinBox::valueChanged, this, [this, name](int v) { m_options.setValue(name, v); });
         break;
     }
     case ControlKind::Check: {
-        if (!spec.offLabel.isEmpty()) {
+        if (!info.offLabel.isEmpty()) {
             auto* toggle = new QToolButton(holder);
             toggle->setObjectName(name);
             toggle->setCheckable(true);
-            toggle->setAccessibleName(spec.tooltip.isEmpty() ? spec.label : spec.tooltip);
-            toggle->setToolTip(spec.tooltip);
+            toggle->setAccessibleName(info.tooltip.isEmpty() ? info.label : info.tooltip);
+            toggle->setToolTip(info.tooltip);
             h->addWidget(toggle);
             connect(toggle, &QToolButton::toggled, this, [this, name](bool on) { m_options.setChecked(name, on); });
         } else {
-            auto* check = new QCheckBox(spec.label, holder);
+            auto* check = new QCheckBox(info.label, holder);
             check->setObjectName(name);
-            check->setAccessibleName(readable(spec));
+            check->setAccessibleName(readable(info));
             h->addWidget(check);
             connect(check, &QCheckBox::toggled, this, [this, name](bool on) { m_options.setChecked(name, on); });
         }
         break;
     }
     case ControlKind::Choice: {
-        if (spec.asButtons) {
-            if (!spec.label.isEmpty())
-                h->addWidget(new QLabel(spec.label, holder));
+        if (info.asButtons) {
+            if (!info.label.isEmpty())
+                h->addWidget(new QLabel(info.label, holder));
             auto* group = new QButtonGroup(holder);
             group->setObjectName(name);
-            for (int i = 0; i < spec.choices.size(); ++i) {
+            for (int i = 0; i < info.choices.size(); ++i) {
                 auto* b = new QToolButton(holder);
                 b->setObjectName(name + QStringLiteral("-") + QString::number(i));
-                b->setText(spec.choices[i]);
-                b->setAccessibleName(spec.choices[i]);
+                b->setText(info.choices[i]);
+                b->setAccessibleName(info.choices[i]);
                 b->setCheckable(true);
                 group->addButton(b, i);
                 h->addWidget(b);
@@ -189,12 +189,12 @@ void OptionBar::addControl(QHBoxLayout* row, QWidget* groupWidget, const Control
         } else {
             auto* combo = new QComboBox(holder);
             combo->setObjectName(name);
-            combo->addItems(spec.choices);
-            combo->setAccessibleName(readable(spec));
-            if (!spec.tooltip.isEmpty())
-                combo->setToolTip(spec.tooltip);
-            if (!spec.label.isEmpty())
-                h->addWidget(caption(spec.label, combo, holder));
+            combo->addItems(info.choices);
+            combo->setAccessibleName(readable(info));
+            if (!info.tooltip.isEmpty())
+                combo->setToolTip(info.tooltip);
+            if (!info.label.isEmpty())
+                h->addWidget(caption(info.label, combo, holder));
             h->addWidget(combo);
             connect(combo, &QComboBox::currentIndexChanged, this, [this, name](int i) {
                 if (i >= 0)
@@ -206,8 +206,8 @@ void OptionBar::addControl(QHBoxLayout* row, QWidget* groupWidget, const Control
     case ControlKind::Button: {
         auto* b = new QToolButton(holder);
         b->setObjectName(name);
-        b->setAccessibleName(spec.tooltip.isEmpty() ? spec.label : spec.tooltip);
-        b->setToolTip(spec.tooltip);
+        b->setAccessibleName(info.tooltip.isEmpty() ? info.label : info.tooltip);
+        b->setToolTip(info.tooltip);
         h->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this, name] { m_options.pressButton(name); });
         break;
@@ -216,10 +216,10 @@ void OptionBar::addControl(QHBoxLayout* row, QWidget* groupWidget, const Control
     case ControlKind::Label: {
         auto* l = new QLabel(holder);
         l->setObjectName(name);
-        if (spec.warning)
+        if (info.warning)
             l->setProperty("hint", QStringLiteral("warning"));
-        if (!spec.tooltip.isEmpty())
-            l->setToolTip(spec.tooltip);
+        if (!info.tooltip.isEmpty())
+            l->setToolTip(info.tooltip);
         h->addWidget(l);
         break;
     }
@@ -231,15 +231,15 @@ void OptionBar::addControl(QHBoxLayout* row, QWidget* groupWidget, const Control
 
 void OptionBar::refresh(const QString& name)
 {
-    const ControlSpec* spec = ToolOptions::spec(name);
+    const ControlInfo* info = ToolOptions::control(name);
     const auto rowIt = m_rows.find(name);
-    if (!spec || rowIt == m_rows.end())
+    if (!info || rowIt == m_rows.end())
         return;
     QWidget* holder = rowIt->second;
     // The holder may sit in a hidden group: only its own flag is set here.
     holder->setVisible(m_options.visible(name));
 
-    switch (spec->kind) {
+    switch (info->kind) {
     case ControlKind::Slider:
         if (auto* slider = holder->findChild<QSlider*>(name)) {
             const QSignalBlocker block(slider);
@@ -261,7 +261,7 @@ void OptionBar::refresh(const QString& name)
             const QSignalBlocker block(toggle);
             const bool on = m_options.checked(name);
             toggle->setChecked(on);
-            toggle->setText(on ? spec->label : spec->offLabel);
+            toggle->setText(on ? info->label : info->offLabel);
         } else if (auto* check = holder->findChild<QCheckBox*>(name)) {
             const QSignalBlocker block(check);
             check->setChecked(m_options.checked(name));
@@ -281,14 +281,14 @@ void OptionBar::refresh(const QString& name)
     case ControlKind::Button:
         if (auto* b = holder->findChild<QToolButton*>(name)) {
             const QString t = m_options.text(name);
-            b->setText(t.isEmpty() ? spec->label : t);
+            b->setText(t.isEmpty() ? info->label : t);
         }
         break;
     case ControlKind::Hint:
     case ControlKind::Label:
         if (auto* l = holder->findChild<QLabel*>(name)) {
             const QString t = m_options.text(name);
-            l->setText(t.isEmpty() ? spec->label : t);
+            l->setText(t.isEmpty() ? info->label : t);
         }
         break;
     }

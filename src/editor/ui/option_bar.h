@@ -13,7 +13,7 @@ class QHBoxLayout;
 namespace vl {
 
 class ToolOptions;
-struct ControlSpec;
+struct ControlInfo;
 
 class OptionBar : public QWidget {
     Q_OBJECT
@@ -31,7 +31,7 @@ public:
 
 private:
     QWidget* buildGroup(const QString& group);
-    void addControl(QHBoxLayout* row, QWidget* groupWidget, const ControlSpec& spec);
+    void addControl(QHBoxLayout* row, QWidget* groupWidget, const ControlInfo& info);
     // Brings the widgets of control `name` in line with the model.
     void refresh(const QString& name);
 
