@@ -4,6 +4,7 @@
 #include "editor/core/document_lifecycle.h"
 #include "editor/core/layer_masks.h"
 #include "editor/ui/app_config.h"
+#include "editor/tools/viewport.h"
 #include "editor/ui/document_view.h"
 #include "editor/ui/editor_controller.h"
 #include "editor/ui/main_window.h"
@@ -144,7 +145,7 @@ TEST_F(DocumentViewTest, FitShowsTheWholeDocumentNeverAbove100)
     const QRectF doc = view()->documentRectInView();
     EXPECT_LT(state().zoom, 1.0);
     EXPECT_TRUE(QRectF(view()->rect()).contains(doc));
-    EXPECT_NEAR(doc.width(), view()->width() * vl::DocumentView::kFitMargin, 1.0);
+    EXPECT_NEAR(doc.width(), view()->width() - vl::kFitMargin, 1.0);
     EXPECT_DOUBLE_EQ(state().panX, 0.0);
 
     newDocument(50, 40);

@@ -57,28 +57,28 @@ void DocumentView::removeOverlayPainter(int id)
         update();
 }
 
+// The geometry is the viewport's (which pointer dispatch uses too); the view
+// keeps state.viewSize equal to its size on every resize.
 QPointF DocumentView::documentOrigin() const
 {
-    const double z = m_state.zoom;
-    return {(width() - m_state.docW * z) / 2.0 + m_state.panX, (height() - m_state.docH * z) / 2.0 + m_state.panY};
+    return vl::documentOrigin(m_state);
 }
 
 QTransform DocumentView::documentToView() const
 {
-    const QPointF o = documentOrigin();
-    return QTransform(m_state.zoom, 0, 0, m_state.zoom, o.x(), o.y());
+    return docToViewTransform(m_state);
 }
 
 QPointF DocumentView::viewToDocument(const QPointF& viewPoint) const
 {
     if (!(m_state.zoom > 0))
         return {};
-    return (viewPoint - documentOrigin()) / m_state.zoom;
+    return screenToDoc(m_state, viewPoint);
 }
 
 QRectF DocumentView::documentRectInView() const
 {
-    return {documentOrigin(), QSizeF(m_state.docW * m_state.zoom, m_state.docH * m_state.zoom)};
+    return vl::documentRectInView(m_state);
 }
 
 void DocumentView::fitToView()
@@ -95,11 +95,8 @@ void DocumentView::applyFit()
     m_fitPending = false;
     if (m_state.docW <= 0 || m_state.docH <= 0)
         return;
-    const double z = std::min({width() * kFitMargin / m_state.docW, height() * kFitMargin / m_state.docH, 1.0});
-    m_state.zoom = z > 0 ? z : 1.0;
-    m_state.panX = 0;
-    m_state.panY = 0;
-    updateTransform(m_state);
+    setViewSize(m_state, QSizeF(size()));
+    zoomFit(m_state);
     update();
 }
 

@@ -35,7 +35,6 @@ public:
 
     static constexpr int kCheckerSquare = 10;
     static constexpr int kShadowRadius = 40;
-    static constexpr double kFitMargin = 0.9;
 
     explicit DocumentView(EditorState& state, QWidget* parent = nullptr);
 
