@@ -20,6 +20,8 @@ void runRedrawListeners(EditorState& state)
 
 void composite(EditorState& state)
 {
+    state.redrawWhole = true;
+    state.redrawRegion = QRectF();
     state.redrawListenersQueued = true;
     if (!state.compositeQueued) {
         state.compositeQueued = true;
@@ -27,8 +29,32 @@ void composite(EditorState& state)
     }
 }
 
+void composite(EditorState& state, const QRectF& docDirty)
+{
+    if (!state.redrawWhole && docDirty.isValid() && !docDirty.isEmpty())
+        state.redrawRegion = state.redrawRegion.isEmpty() ? docDirty : state.redrawRegion.united(docDirty);
+    state.redrawListenersQueued = true;
+    if (!state.compositeQueued) {
+        state.compositeQueued = true;
+        state.notify().redrawRequested();
+    }
+}
+
+std::optional<QRectF> takeRedrawRegion(EditorState& state)
+{
+    const bool whole = state.redrawWhole || state.redrawRegion.isEmpty();
+    const QRectF region = state.redrawRegion;
+    state.redrawWhole = false;
+    state.redrawRegion = QRectF();
+    if (whole)
+        return std::nullopt;
+    return region;
+}
+
 void compositeNow(EditorState& state)
 {
+    state.redrawWhole = true;
+    state.redrawRegion = QRectF();
     state.compositeQueued = false;
     state.redrawListenersQueued = true;
     state.notify().redrawRequested();

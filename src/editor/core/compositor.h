@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace vl {
 
@@ -109,6 +110,14 @@ void releaseTempCanvas(EditorState& state, QImage surface);
 // calls come before that frame, the listener hears redrawRequested() once.
 // The redraw listeners run on every call.
 void composite(EditorState& state);
+// The same for a change confined to the document rectangle `docDirty` (a
+// brush stroke's latest segment): the view may draw just that part again.
+// Requests of one frame add up; any whole composite() wins.
+void composite(EditorState& state, const QRectF& docDirty);
+// What the view must draw in the frame it is painting, and forgets it:
+// nothing when the whole view is due (or nothing was asked), else the united
+// document rectangles of the region requests.
+std::optional<QRectF> takeRedrawRegion(EditorState& state);
 // Drops the pending flag and asks for the redraw at once (render-scale
 // changes, final renders).
 void compositeNow(EditorState& state);

@@ -88,6 +88,10 @@ struct EditorState {
     std::vector<RedrawListener> redrawListeners;
     int nextRedrawListenerId = 1;
     bool redrawListenersQueued = false;
+    // What the next frame must draw again: the whole view, or only the
+    // document rectangle the requests since the last frame touched.
+    bool redrawWhole = false;
+    QRectF redrawRegion;
 
     // Tools and colours.
     QString tool = QStringLiteral("move");
