@@ -1,6 +1,7 @@
 // The tool factories, the placeholder tool and the tool-switch hooks.
 #include "editor/tools/tool_registry.h"
 
+#include "editor/tools/brush_tools.h"
 #include "editor/tools/tool_table.h"
 #include "editor/tools/view_tools.h"
 
@@ -31,6 +32,9 @@ std::map<QString, ToolFactory>& factories()
     static std::map<QString, ToolFactory> map = {
         {QStringLiteral("hand"), makeHandTool},
         {QStringLiteral("zoom"), makeZoomTool},
+        {QStringLiteral("brush"), makeBrushTool},
+        {QStringLiteral("eraser"), makeEraserTool},
+        {QStringLiteral("pencil"), makePencilTool},
     };
     return map;
 }
