@@ -1,0 +1,99 @@
+// Sampled thumbnail downscaling and the thumbnail cache.
+#include "editor/core/layer_thumbnails.h"
+
+#include "editor/core/layer.h"
+
+#include <algorithm>
+
+namespace vl {
+
+namespace {
+
+constexpr int kMaxSamples = 4; // per axis and thumbnail pixel
+
+} // namespace
+
+QImage stretchThumbnail(const QImage& source, int w, int h)
+{
+    QImage out(std::max(1, w), std::max(1, h), QImage::Format_ARGB32_Premultiplied);
+    out.fill(0);
+    if (source.isNull())
+        return out;
+    const QImage src = source.format() == QImage::Format_ARGB32_Premultiplied
+        ? source
+        : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int sw = src.width(), sh = src.height();
+    const double fx = double(sw) / out.width(), fy = double(sh) / out.height();
+    const int nx = std::clamp(int(fx), 1, kMaxSamples);
+    const int ny = std::clamp(int(fy), 1, kMaxSamples);
+    // A rotated grid: every sample has a column and a row of its own, so
+    // regular patterns (a checkerboard) average out instead of aliasing.
+    auto offset = [](int i, int j, int n, int m) { return (i + (j + 0.5) / m) / n; };
+    std::vector<int> columns(size_t(out.width()) * size_t(nx * ny));
+    for (int tx = 0; tx < out.width(); ++tx)
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i)
+                columns[size_t((tx * ny + j) * nx + i)] = std::min(sw - 1, int((tx + offset(i, j, nx, ny)) * fx));
+    const int count = nx * ny;
+    const unsigned half = unsigned(count) / 2;
+    std::vector<const QRgb*> rows{size_t(count), nullptr};
+    for (int ty = 0; ty < out.height(); ++ty) {
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i)
+                rows[size_t(j * nx + i)] = reinterpret_cast<const QRgb*>(
+                    src.constScanLine(std::min(sh - 1, int((ty + offset(j, i, ny, nx)) * fy))));
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(ty));
+        for (int tx = 0; tx < out.width(); ++tx) {
+            unsigned a = 0, r = 0, g = 0, b = 0;
+            const int* col = &columns[size_t(tx * count)];
+            for (int k = 0; k < count; ++k) {
+                const QRgb p = rows[size_t(k)][col[k]];
+                a += qAlpha(p);
+                r += qRed(p);
+                g += qGreen(p);
+                b += qBlue(p);
+            }
+            dst[tx] = qRgba(int((r + half) / unsigned(count)), int((g + half) / unsigned(count)),
+                            int((b + half) / unsigned(count)), int((a + half) / unsigned(count)));
+        }
+    }
+    return out;
+}
+
+QImage LayerThumbnails::lookup(const QImage& source, int size)
+{
+    const uint64_t key = uint64_t(source.cacheKey()) * 1000003u + uint64_t(size);
+    auto it = m_cache.find(key);
+    if (it == m_cache.end()) {
+        it = m_cache.emplace(key, Entry{stretchThumbnail(source, size, size), false}).first;
+        ++m_rendered;
+    }
+    it->second.used = true;
+    return it->second.image;
+}
+
+QImage LayerThumbnails::layerThumbnail(const Layer& layer, int size)
+{
+    return lookup(layer.canvas, size);
+}
+
+QImage LayerThumbnails::maskThumbnail(const Layer& layer, int size)
+{
+    if (!layer.mask)
+        return QImage();
+    return lookup(*layer.mask, size);
+}
+
+void LayerThumbnails::endPass()
+{
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        if (!it->second.used) {
+            it = m_cache.erase(it);
+        } else {
+            it->second.used = false;
+            ++it;
+        }
+    }
+}
+
+} // namespace vl
