@@ -37,6 +37,13 @@ public:
     virtual void statusChanged() {}
     // The brush outline moved, resized, appeared or disappeared.
     virtual void brushOutlineChanged() {}
+    // The foreground or background colour (and the picker's hue, sat and
+    // bright) changed: swatches, colour panel and CMYK readout follow.
+    virtual void colorsChanged() {}
+    // The Layers panel's multi-select mode was switched.
+    virtual void multiSelectModeChanged() {}
+    // The highlighted Distribute button (EditorState::distributeMode) changed.
+    virtual void distributeModeChanged() {}
 };
 
 } // namespace vl

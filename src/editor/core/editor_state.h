@@ -5,6 +5,7 @@
 
 #include "editor/core/editor_listener.h"
 #include "editor/core/layer.h"
+#include "editor/core/workspaces.h"
 
 #include <QImage>
 #include <QPointF>
@@ -110,6 +111,23 @@ struct EditorState {
     bool showHandles = true;          // _showHandles (move tool)
     bool textColorPicked = false;     // the user chose a text colour since the last tool switch
 
+    // Painting. pixelArtMode above is the brush engine's pixel-art switch
+    // (_brushPixelMode). The stroke fields live from a press to its release.
+    bool pixelPerfect = false;                 // _pixelPerfect: drop L-corners of pencil lines
+    QString symmetry = QStringLiteral("none"); // _symmetry: "none", "h", "v" or "both"
+    bool pencilGridEnabled = false;            // _pencilGridEnabled
+    std::vector<QPoint> ppStrokePoints;        // _ppStrokePoints: pixels stamped this pencil stroke
+    bool eraserTipShown = false;               // the eraser's one-time warning was given this run
+    bool strokeActive = false;
+    QString strokeTool;                        // "brush", "eraser" or "pencil"
+    QImage strokeBuf;                          // _strokeBuf: document-sized, full-strength dabs
+    double strokeOpacity = 1;                  // _strokeOpacity
+    bool strokeErase = false;                  // _strokeErase
+    QString strokeColor;                       // _strokeColor
+    uint64_t strokeLayerId = 0;                // _strokeLayerRef, by identity
+    bool strokeOnMask = false;                 // _strokeTarget is the layer's mask
+    QImage strokeBackup;                       // _strokeBackup: the target as it was at the press
+
     // Canvas area and pointer feedback.
     QSizeF viewSize{0, 0};            // the canvas area in screen pixels
     QString cursor = QStringLiteral("move"); // cursor name of the canvas area
@@ -136,6 +154,20 @@ struct EditorState {
     int activeTabIdx = 0;
     int tabCounter = 1; // _tabCounter
     Screen screen = Screen::Welcome;
+
+    // Projects.
+    // The project id of each entry of `projects`, same order; entries added
+    // elsewhere get a fresh id when first asked for (project_tabs.h).
+    std::vector<QString> tabProjectIds;
+
+    // Layer panel.
+    bool multiSelectMode = false;    // _multiSelectMode: plain clicks toggle membership
+    std::vector<int> selectionOrder; // selectedLayerIdxs in the order they were added
+    QString distributeMode;          // the Distribute button last used: "h", "v", "grid" or none
+
+    // Panels and workspaces.
+    WorkspaceMap workspaces;                   // _workspaces: saved by name
+    QString activeWorkspace = kDefaultWorkspace; // _activeWorkspace
 
     // Where the editor reaches the user and the shell.
     Platform* platform = nullptr;

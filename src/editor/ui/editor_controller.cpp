@@ -3,16 +3,25 @@
 
 #include "editor/core/document_lifecycle.h"
 #include "editor/core/history.h"
+#include "editor/core/kv_store.h"
+#include "editor/core/workspaces.h"
 #include "editor/tools/viewport.h"
 #include "editor/ui/document_view.h"
 #include "editor/ui/editor_screen.h"
 #include "editor/ui/history_panel.h"
+#include "editor/ui/layer_effects_panel.h"
+#include "editor/ui/layers_panel.h"
 #include "editor/ui/main_window.h"
+#include "editor/ui/navigator_panel.h"
 #include "editor/ui/new_document_dialog.h"
+#include "editor/ui/panel_column.h"
 #include "editor/ui/qt_platform.h"
 #include "editor/ui/tool_bar.h"
 #include "editor/ui/view_cursor.h"
 #include "editor/ui/welcome_screen.h"
+#include "editor/ui/workspace_menu.h"
+
+#include <QFileInfo>
 
 #include <QStackedWidget>
 #include <QToolButton>
@@ -47,6 +56,21 @@ EditorController::EditorController(MainWindow& window)
     // The background removal arrives with its own feature; until then the
     // button shows but does nothing.
     tools->removeBackgroundButton()->setEnabled(false);
+    // Likewise the palette pop-up of the palette extraction.
+    tools->paletteButton()->setEnabled(false);
+    WorkspaceMenu* workspaces = m_editor->workspaceMenu();
+    connect(m_editor, &EditorScreen::workspaceMenuRequested, this, &EditorController::toggleWorkspaceMenu);
+    connect(workspaces, &WorkspaceMenu::loadRequested, this, &EditorController::loadWorkspace);
+    connect(workspaces, &WorkspaceMenu::saveRequested, this, &EditorController::saveWorkspace);
+    connect(workspaces, &WorkspaceMenu::resetRequested, this, &EditorController::resetWorkspace);
+    connect(workspaces, &WorkspaceMenu::deleteRequested, this, &EditorController::deleteWorkspace);
+    // Saved workspaces from an earlier session; a missing file is not
+    // created just to find it empty.
+    const QString storePath = KeyValueStore::defaultPath();
+    if (QFileInfo::exists(storePath)) {
+        m_workspaceStore = std::make_unique<KeyValueStore>(storePath);
+        loadSavedWorkspaces(m_state, *m_workspaceStore);
+    }
     // Bars, cursor and status start from the initial tool.
     setTool(m_state, m_options, m_state.tool);
 
@@ -83,6 +107,67 @@ NewDocumentDialog* EditorController::newDocumentDialog()
     return m_newDocDialog;
 }
 
+void EditorController::togglePanel(const QString& id)
+{
+    m_editor->panelColumn()->togglePanel(id);
+}
+
+void EditorController::togglePanelVisible(const QString& panelId)
+{
+    m_state.closeMenus();
+    m_editor->panelColumn()->togglePanelVisible(panelId);
+}
+
+void EditorController::toggleWorkspaceMenu()
+{
+    m_editor->workspaceMenu()->toggle(m_editor->workspaceButton());
+}
+
+void EditorController::loadWorkspace(const QString& name)
+{
+    vl::loadWorkspace(m_state, *m_editor, name);
+}
+
+void EditorController::saveWorkspace()
+{
+    vl::saveWorkspace(m_state, *m_editor, workspaceStore());
+    if (m_editor->workspaceMenu()->isVisible())
+        m_editor->workspaceMenu()->rebuild();
+}
+
+void EditorController::resetWorkspace()
+{
+    vl::resetWorkspace(m_state, *m_editor);
+    if (m_editor->workspaceMenu()->isVisible())
+        m_editor->workspaceMenu()->rebuild();
+}
+
+void EditorController::deleteWorkspace(const QString& name)
+{
+    vl::deleteWorkspace(m_state, name, workspaceStore());
+    // The row's own click is still being delivered: rebuild after it.
+    QMetaObject::invokeMethod(m_editor->workspaceMenu(), &WorkspaceMenu::rebuild, Qt::QueuedConnection);
+}
+
+void EditorController::pickColor(const QString& which)
+{
+    m_editor->pickColor(which);
+}
+
+KeyValueStore* EditorController::workspaceStore()
+{
+    if (!m_workspaceStore)
+        m_workspaceStore = std::make_unique<KeyValueStore>(KeyValueStore::defaultPath());
+    return m_workspaceStore.get();
+}
+
+void EditorController::setWorkspaceStore(std::unique_ptr<KeyValueStore> store)
+{
+    m_workspaceStore = std::move(store);
+    if (m_workspaceStore)
+        loadSavedWorkspaces(m_state, *m_workspaceStore);
+}
+
 void EditorController::showCurrentScreen()
 {
     m_screens->setCurrentWidget(m_state.screen == Screen::Editor ? static_cast<QWidget*>(m_editor) : m_welcome);
@@ -105,6 +190,7 @@ void EditorController::canvasSizeChanged()
 void EditorController::viewTransformChanged()
 {
     m_editor->showZoom(m_state.zoom);
+    m_editor->navigator()->updateViewport();
     if (m_state.showRulers)
         m_editor->showRulers();
     documentView()->update();
@@ -112,6 +198,7 @@ void EditorController::viewTransformChanged()
 
 void EditorController::layersChanged()
 {
+    m_editor->layersPanel()->rebuild();
     Q_EMIT layersPanelNeedsRebuild();
 }
 
@@ -123,7 +210,13 @@ void EditorController::historyChanged()
 
 void EditorController::layerEffectsChanged()
 {
+    m_editor->layerEffectsPanel()->refresh();
     Q_EMIT layerEffectsPanelNeedsRefresh();
+}
+
+void EditorController::multiSelectModeChanged()
+{
+    m_editor->layersPanel()->showMultiSelectMode();
 }
 
 void EditorController::tabsChanged()
@@ -141,6 +234,8 @@ void EditorController::screenChanged()
 
 void EditorController::closeMenus()
 {
+    if (m_editor)
+        m_editor->workspaceMenu()->close();
     Q_EMIT menusClosing();
 }
 
@@ -183,6 +278,11 @@ void EditorController::statusChanged()
 void EditorController::brushOutlineChanged()
 {
     documentView()->update();
+}
+
+void EditorController::colorsChanged()
+{
+    m_editor->showColors();
 }
 
 } // namespace vl

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
 class QStackedWidget;
 
@@ -18,6 +19,7 @@ namespace vl {
 
 class DocumentView;
 class EditorScreen;
+class KeyValueStore;
 class MainWindow;
 class NewDocumentDialog;
 class WelcomeScreen;
@@ -45,6 +47,20 @@ public:
     void newDoc();
     NewDocumentDialog* newDocumentDialog();
 
+    // Panels and workspaces (the menus and the command palette call these).
+    void togglePanel(const QString& id);
+    void togglePanelVisible(const QString& panelId);
+    void toggleWorkspaceMenu();
+    void loadWorkspace(const QString& name);
+    void saveWorkspace();
+    void resetWorkspace();
+    void deleteWorkspace(const QString& name);
+    void pickColor(const QString& which);
+    // Where workspaces persist: the default settings file, opened on first
+    // write. Tests hand in a store of their own (or none).
+    KeyValueStore* workspaceStore();
+    void setWorkspaceStore(std::unique_ptr<KeyValueStore> store);
+
     // EditorListener
     void redrawRequested() override;
     void canvasSizeChanged() override;
@@ -52,6 +68,7 @@ public:
     void layersChanged() override;
     void historyChanged() override;
     void layerEffectsChanged() override;
+    void multiSelectModeChanged() override;
     void tabsChanged() override;
     void screenChanged() override;
     void closeMenus() override;
@@ -63,6 +80,7 @@ public:
     void rulersChanged() override;
     void statusChanged() override;
     void brushOutlineChanged() override;
+    void colorsChanged() override;
 
 Q_SIGNALS:
     // Hooks for the panels and menus that come later.
@@ -84,6 +102,7 @@ private:
     WelcomeScreen* m_welcome = nullptr;
     EditorScreen* m_editor = nullptr;
     QPointer<NewDocumentDialog> m_newDocDialog;
+    std::unique_ptr<KeyValueStore> m_workspaceStore;
 };
 
 } // namespace vl

@@ -1,16 +1,23 @@
 // The editor screen's layout, its overlays and status texts.
 #include "editor/ui/editor_screen.h"
 
+#include "editor/core/colors.h"
+#include "editor/core/compositor.h"
 #include "editor/core/editor_state.h"
 #include "editor/tools/guides.h"
 #include "editor/tools/tool.h"
 #include "editor/tools/viewport.h"
 #include "editor/ui/document_view.h"
 #include "editor/ui/history_panel.h"
+#include "editor/ui/layer_effects_panel.h"
+#include "editor/ui/layers_panel.h"
+#include "editor/ui/navigator_panel.h"
 #include "editor/ui/option_bar.h"
+#include "editor/ui/panel_column.h"
 #include "editor/ui/ruler_widget.h"
 #include "editor/ui/tool_bar.h"
 #include "editor/ui/view_cursor.h"
+#include "editor/ui/workspace_menu.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -69,7 +76,17 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
         " border-radius: 6px; padding: 4px 12px; font-size: 13px; }"
         "QToolButton:hover { background: #2a2a32; border-color: #34343e; }"
         "QToolButton:focus { border-color: #6b8cff; }"
-        "QWidget#editor-statusbar QToolButton { padding: 0 6px; font-size: 12px; }"));
+        "QWidget#editor-statusbar QToolButton { padding: 0 6px; font-size: 12px; }"
+        "QWidget#panel-column, QWidget#panel-stack { background: #18181c; }"
+        "QWidget#panel-column { border-left: 1px solid #2a2a32; }"
+        "QFrame[panel=\"true\"] { background: #18181c; border-bottom: 1px solid #2a2a32; }"
+        "QFrame[panel=\"true\"][detached=\"true\"] { border: 1px solid #44445a; }"
+        "QWidget#panel-head { background: #1f1f26; }"
+        "QLabel#panel-title { color: #e8e8f0; font-weight: 600; font-size: 12px; }"
+        "QWidget#panel-head QToolButton { padding: 0 5px; font-size: 12px; color: #a8a8b4; }"
+        "QWidget#histogram-body { background: #141418; }"
+        "QWidget#color-panel QLineEdit { background: #111114; color: #e0e0e8; border: 1px solid #34343e;"
+        " border-radius: 4px; padding: 2px 4px; font-size: 12px; }"));
 
     auto* topBar = new QWidget(this);
     topBar->setObjectName(QStringLiteral("editor-topbar"));
@@ -89,6 +106,10 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
     m_topBar->addWidget(m_home);
     m_topBar->addWidget(m_new);
     m_topBar->addStretch(1);
+    m_workspace = barButton(QStringLiteral("Workspace \u25be"), QStringLiteral("workspace-btn"),
+                            QStringLiteral("Workspace presets"), topBar);
+    m_workspace->setAccessibleName(QStringLiteral("Workspace presets"));
+    m_topBar->addWidget(m_workspace);
 
     m_optionBar = new OptionBar(options, this);
 
@@ -99,8 +120,9 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
     m_toolBar = new ToolBar(centre);
     m_centre->addWidget(m_toolBar);
     m_centre->addWidget(buildCanvasArea(), 1);
-    m_history = new HistoryPanel(state, centre);
-    m_centre->addWidget(m_history);
+    m_column = new PanelColumn(this, centre);
+    m_centre->addWidget(m_column);
+    buildPanels();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -119,8 +141,97 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
     connect(m_zoomOut, &QToolButton::clicked, this, [this] { zoomOut(m_state); });
     connect(m_zoomIn, &QToolButton::clicked, this, [this] { zoomIn(m_state); });
     connect(m_zoomFit, &QToolButton::clicked, this, [this] { zoomFit(m_state); });
+    connect(m_workspace, &QToolButton::clicked, this, &EditorScreen::workspaceMenuRequested);
+    connect(m_toolBar, &ToolBar::pickColorRequested, this, &EditorScreen::pickColor);
+    connect(m_toolBar, &ToolBar::swapColorsRequested, this, [this] { swapColors(m_state); });
+    connect(m_colorPanel, &ColorPanel::pickRequested, this, &EditorScreen::pickColor);
+    connect(m_column, &PanelColumn::toastRequested, this, [this](const QString& msg) { m_state.toast(msg); });
+    // The thumbnail follows each displayed frame; the outline follows the view.
+    m_navigatorListener = addRedrawListener(m_state, [this] { m_navigator->updateNavigator(); });
+    m_workspaceMenu = new WorkspaceMenu(m_state, this);
+    m_colorChooser = systemColorChooser();
     showActiveTool();
     showStatus();
+    showColors();
+}
+
+EditorScreen::~EditorScreen()
+{
+    removeRedrawListener(m_state, m_navigatorListener);
+}
+
+void EditorScreen::buildPanels()
+{
+    // History keeps its list; the column's head replaces its own title.
+    m_history = new HistoryPanel(m_state);
+    m_history->headLabel()->hide();
+    m_history->setMinimumWidth(0);
+    m_history->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_history->setMinimumHeight(140);
+    m_navigator = new NavigatorPanel(m_state);
+    auto* navBody = new QWidget;
+    auto* navLayout = new QHBoxLayout(navBody);
+    navLayout->setContentsMargins(0, 6, 0, 8);
+    navLayout->addWidget(m_navigator, 0, Qt::AlignHCenter);
+    // The histogram's drawing belongs to the adjustments; the panel has its
+    // place and size from the start.
+    auto* histogram = new QWidget;
+    histogram->setObjectName(QStringLiteral("histogram-body"));
+    histogram->setMinimumHeight(110);
+    m_colorPanel = new ColorPanel(m_state);
+    m_layers = new LayersPanel(m_state);
+    m_effects = new LayerEffectsPanel(m_state);
+
+    for (const PanelInfo& info : panelTable()) {
+        QWidget* body = nullptr;
+        if (info.id == QStringLiteral("panel-nav"))
+            body = navBody;
+        else if (info.id == QStringLiteral("panel-histogram"))
+            body = histogram;
+        else if (info.id == QStringLiteral("panel-color"))
+            body = m_colorPanel;
+        else if (info.id == QStringLiteral("panel-history"))
+            body = m_history;
+        else if (info.id == QStringLiteral("panel-layers"))
+            body = m_layers;
+        else if (info.id == QStringLiteral("panel-fx"))
+            body = m_effects;
+        if (body)
+            m_column->addPanel(info.id, info.title, body, info.collapsed, info.hidden);
+    }
+}
+
+void EditorScreen::showColors()
+{
+    m_toolBar->showColors(m_state.fgColor, m_state.bgColor);
+    m_colorPanel->refresh();
+}
+
+void EditorScreen::pickColor(const QString& which)
+{
+    m_state.closeMenus();
+    if (m_colorChooser)
+        vl::pickColor(m_state, which, m_colorChooser, window());
+}
+
+PanelStates EditorScreen::panelStates() const
+{
+    return m_column->panelStates();
+}
+
+void EditorScreen::applyPanelStates(const PanelStates& states)
+{
+    m_column->applyPanelStates(states);
+}
+
+void EditorScreen::selectTool(const QString& toolId)
+{
+    setTool(m_state, m_options, toolId);
+}
+
+void EditorScreen::closeWorkspaceMenu()
+{
+    m_workspaceMenu->close();
 }
 
 QWidget* EditorScreen::buildCanvasArea()

@@ -1,9 +1,13 @@
-// The editor screen: a slim top bar (New, Home), the option bar, the tool bar
-// on the left, the document view with its rulers in the centre, the History
-// panel on the right and a status bar with the document size, pointer
-// position, tool name and zoom. Panels and menus of later features attach to
-// the slots it exposes.
+// The editor screen: a slim top bar (New, Home, the workspace control), the
+// option bar, the tool bar on the left, the document view with its rulers in
+// the centre, the panel column on the right (Navigator, Histogram, Color,
+// History; later features add theirs) and a status bar with the document
+// size, pointer position, tool name, hint and zoom. Panels and menus of later
+// features attach to the slots it exposes.
 #pragma once
+
+#include "editor/core/workspaces.h"
+#include "editor/ui/color_panel.h"
 
 #include <QWidget>
 
@@ -15,21 +19,35 @@ namespace vl {
 
 struct EditorState;
 class DocumentView;
+class ColorPanel;
 class HistoryPanel;
+class LayerEffectsPanel;
+class LayersPanel;
+class NavigatorPanel;
 class OptionBar;
+class PanelColumn;
 class RulerWidget;
 class ToolBar;
 class ToolOptions;
+class WorkspaceMenu;
 
-class EditorScreen : public QWidget {
+class EditorScreen : public QWidget, public WorkspaceHost {
     Q_OBJECT
 public:
     EditorScreen(EditorState& state, ToolOptions& options, QWidget* parent = nullptr);
+    ~EditorScreen() override;
 
     DocumentView* documentView() const { return m_view; }
     ToolBar* toolBar() const { return m_toolBar; }
     OptionBar* optionBar() const { return m_optionBar; }
     HistoryPanel* historyPanel() const { return m_history; }
+    LayersPanel* layersPanel() const { return m_layers; }
+    LayerEffectsPanel* layerEffectsPanel() const { return m_effects; }
+    PanelColumn* panelColumn() const { return m_column; }
+    ColorPanel* colorPanel() const { return m_colorPanel; }
+    NavigatorPanel* navigator() const { return m_navigator; }
+    WorkspaceMenu* workspaceMenu() const { return m_workspaceMenu; }
+    QToolButton* workspaceButton() const { return m_workspace; }
     RulerWidget* horizontalRuler() const { return m_rulerH; }
     RulerWidget* verticalRuler() const { return m_rulerV; }
     QToolButton* newButton() const { return m_new; }
@@ -54,14 +72,28 @@ public:
     void showActiveTool();
     // Rulers and their corner square follow state.showRulers.
     void showRulers();
+    // Swatches and the Color panel follow the state's colours.
+    void showColors();
+    // pickColor("fg" / "bg") through the colour chooser.
+    void pickColor(const QString& which);
+    void setColorChooser(ColorChooser chooser) { m_colorChooser = std::move(chooser); }
+
+    // WorkspaceHost
+    PanelStates panelStates() const override;
+    void applyPanelStates(const PanelStates& states) override;
+    void selectTool(const QString& toolId) override;
+    void closeWorkspaceMenu() override;
 
 Q_SIGNALS:
     void newRequested();
     void homeRequested();
+    // The top bar's workspace control was clicked.
+    void workspaceMenuRequested();
 
 private:
     QWidget* buildCanvasArea();
     QWidget* buildStatusBar();
+    void buildPanels();
     void installOverlays();
 
     EditorState& m_state;
@@ -70,6 +102,15 @@ private:
     ToolBar* m_toolBar = nullptr;
     OptionBar* m_optionBar = nullptr;
     HistoryPanel* m_history = nullptr;
+    LayersPanel* m_layers = nullptr;
+    LayerEffectsPanel* m_effects = nullptr;
+    PanelColumn* m_column = nullptr;
+    ColorPanel* m_colorPanel = nullptr;
+    NavigatorPanel* m_navigator = nullptr;
+    WorkspaceMenu* m_workspaceMenu = nullptr;
+    QToolButton* m_workspace = nullptr;
+    ColorChooser m_colorChooser;
+    int m_navigatorListener = 0;
     RulerWidget* m_rulerH = nullptr;
     RulerWidget* m_rulerV = nullptr;
     QWidget* m_rulerCorner = nullptr;

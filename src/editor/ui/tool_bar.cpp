@@ -135,7 +135,37 @@ ToolBar::ToolBar(QWidget* parent)
     connect(m_redo, &QToolButton::clicked, this, &ToolBar::redoRequested);
     layout->addWidget(m_undo, 0, Qt::AlignHCenter);
     layout->addWidget(m_redo, 0, Qt::AlignHCenter);
+
+    // Foreground over background, offset so both stay clickable.
+    layout->addSpacing(8);
+    auto* swatches = new QWidget(this);
+    swatches->setObjectName(QStringLiteral("tool-swatches"));
+    swatches->setFixedSize(kButtonSize, kButtonSize);
+    m_bg = makeButton(QString(), QStringLiteral("tool-bg-color"), tr("Background color"), swatches);
+    m_fg = makeButton(QString(), QStringLiteral("tool-fg-color"), tr("Foreground color"), swatches);
+    m_bg->setFixedSize(20, 20);
+    m_fg->setFixedSize(20, 20);
+    m_bg->move(10, 10);
+    m_fg->move(0, 0);
+    m_fg->raise();
+    layout->addWidget(swatches, 0, Qt::AlignHCenter);
+    m_swap = makeButton(QStringLiteral("\u21c4"), QStringLiteral("tool-swap-colors"), tr("Swap colors (X)"), this);
+    m_palette = makeButton(QStringLiteral("\u25a6"), QStringLiteral("tool-palette"), tr("Extract color palette from image"), this);
+    layout->addWidget(m_swap, 0, Qt::AlignHCenter);
+    layout->addWidget(m_palette, 0, Qt::AlignHCenter);
+    connect(m_fg, &QToolButton::clicked, this, [this] { Q_EMIT pickColorRequested(QStringLiteral("fg")); });
+    connect(m_bg, &QToolButton::clicked, this, [this] { Q_EMIT pickColorRequested(QStringLiteral("bg")); });
+    connect(m_swap, &QToolButton::clicked, this, &ToolBar::swapColorsRequested);
+    connect(m_palette, &QToolButton::clicked, this, &ToolBar::paletteRequested);
+    showColors(QStringLiteral("#ffffff"), QStringLiteral("#000000"));
     layout->addStretch(1);
+}
+
+void ToolBar::showColors(const QString& fg, const QString& bg)
+{
+    const QString look = QStringLiteral("QToolButton { background: %1; border: 1px solid #8a8a96; border-radius: 3px; }");
+    m_fg->setStyleSheet(look.arg(fg));
+    m_bg->setStyleSheet(look.arg(bg));
 }
 
 void ToolBar::installShortcuts(QWidget* scope)
@@ -155,6 +185,13 @@ void ToolBar::installShortcuts(QWidget* scope)
             Q_EMIT toolRequested(id);
         });
     }
+    auto* swap = new QShortcut(QKeySequence(Qt::Key_X), scope);
+    swap->setContext(Qt::WidgetWithChildrenShortcut);
+    swap->setAutoRepeat(false);
+    connect(swap, &QShortcut::activated, this, [this] {
+        if (!isTextEntry(QApplication::focusWidget()))
+            Q_EMIT swapColorsRequested();
+    });
     const auto bind = [&](const QKeySequence& keys, void (ToolBar::*signal)()) {
         auto* sc = new QShortcut(keys, scope);
         sc->setContext(Qt::WidgetWithChildrenShortcut);

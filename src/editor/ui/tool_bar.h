@@ -1,6 +1,7 @@
 // The tool bar on the left of the editor: a button per tool in table order
-// with separators, the Remove Background button, undo and redo, and the
-// keyboard shortcuts that pick tools and step through history.
+// with separators, the Remove Background button, undo and redo, the
+// foreground/background swatches with the swap and palette buttons, and the
+// keyboard shortcuts that pick tools, swap colours and step through history.
 #pragma once
 
 #include <QString>
@@ -18,8 +19,9 @@ class ToolBar : public QWidget {
 public:
     explicit ToolBar(QWidget* parent = nullptr);
 
-    // Installs the tool letters, Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y on `scope`
-    // and its children. Tool letters are ignored while a text field has focus.
+    // Installs the tool letters, X (swap colours), Ctrl+Z, Ctrl+Shift+Z and
+    // Ctrl+Y on `scope` and its children. Letters are ignored while a text
+    // field has focus.
     void installShortcuts(QWidget* scope);
 
     // Marks the button of `toolId` as the active one (no signal); tools
@@ -30,6 +32,13 @@ public:
     QToolButton* undoButton() const { return m_undo; }
     QToolButton* redoButton() const { return m_redo; }
     QToolButton* removeBackgroundButton() const { return m_removeBg; }
+    QToolButton* foregroundSwatch() const { return m_fg; }
+    QToolButton* backgroundSwatch() const { return m_bg; }
+    QToolButton* swapButton() const { return m_swap; }
+    QToolButton* paletteButton() const { return m_palette; }
+
+    // Paints the two swatches ("#rrggbb").
+    void showColors(const QString& fg, const QString& bg);
 
     // The short glyph a tool's button shows.
     static QString toolGlyph(const QString& toolId);
@@ -39,6 +48,10 @@ Q_SIGNALS:
     void undoRequested();
     void redoRequested();
     void removeBackgroundRequested();
+    // A swatch was clicked: "fg" or "bg".
+    void pickColorRequested(const QString& which);
+    void swapColorsRequested();
+    void paletteRequested();
 
 private:
     QButtonGroup* m_group = nullptr;
@@ -46,6 +59,10 @@ private:
     QToolButton* m_undo = nullptr;
     QToolButton* m_redo = nullptr;
     QToolButton* m_removeBg = nullptr;
+    QToolButton* m_fg = nullptr;
+    QToolButton* m_bg = nullptr;
+    QToolButton* m_swap = nullptr;
+    QToolButton* m_palette = nullptr;
 };
 
 // True when `w` takes typed text, so single-letter shortcuts must stay out.
