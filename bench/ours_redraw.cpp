@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -151,12 +152,42 @@ RedrawMemory measureMemory(EditorState& state, const Framing& f)
     return m;
 }
 
+// What changes before each timed frame.
+enum class Change {
+    None, // nothing: the layers are as the last frame drew them
+    Dab,  // a dab on the stroke layer, then a whole redraw
+    Pan,  // the view moved by a few device pixels, then a whole redraw
+};
+
+// The view moved by whole device pixels, as a drag of the hand tool moves
+// it: 12 right and 5 down for four frames, then back, so it stays near the
+// centre over any number of frames.
+Framing panned(const Framing& f, int step)
+{
+    Framing moved = f;
+    const int leg = (step / 4) % 2 == 0 ? step % 4 + 1 : 4 - step % 4 - 1;
+    moved.tx -= 12.0 * leg;
+    moved.ty -= 5.0 * leg;
+    moved.region.translate(12.0 * leg / f.scale, 5.0 * leg / f.scale);
+    return moved;
+}
+
+// Applies `change` for frame number `step` and returns the framing to draw.
+Framing nextFrame(Change change, EditorState& state, const Framing& f, int step)
+{
+    if (change == Change::Dab)
+        dab(state, step);
+    return change == Change::Pan ? panned(f, step) : f;
+}
+
 // CPU seconds of the best of `runs` redraws: steadier than wall time while
-// other work shares the cores, which per-layer differences need.
-double bestCpuOf(int runs, EditorState& state, QImage& target, const Framing& f)
+// other work shares the cores, which per-layer differences need. Each run
+// follows its own `change`, as the timed frames do.
+double bestCpuOf(int runs, EditorState& state, QImage& target, const Framing& framing, Change change, int& step)
 {
     double best = 1e30;
     for (int i = 0; i < runs; ++i) {
+        const Framing f = nextFrame(change, state, framing, step++);
         const double cpu0 = processCpuSeconds();
         redraw(state, target, f);
         best = std::min(best, processCpuSeconds() - cpu0);
@@ -168,24 +199,25 @@ double bestCpuOf(int runs, EditorState& state, QImage& target, const Framing& f)
 // time of the best of three redraws with every layer minus that without it
 // (hiding a clipping base hides its clipped layer too). Off by default: it
 // takes thirty-three redraws a row.
-void noteLayerCosts(RedrawCase c, EditorState& state, QImage& target, const Framing& f)
+void noteLayerCosts(RedrawCase c, EditorState& state, QImage& target, const Framing& f, Change change)
 {
     if (!std::getenv("VL_BENCH_REDRAW_LAYERS"))
         return;
     constexpr int kRuns = 3;
-    const double all = bestCpuOf(kRuns, state, target, f);
+    int step = 0;
+    const double all = bestCpuOf(kRuns, state, target, f, change, step);
     std::string text = std::string(redrawCaseName(c)) + ": CPU ms, best of " + std::to_string(kRuns) + ", all " +
         std::to_string(int(std::lround(all * 1e3))) + "; each layer's share (all minus all but it):";
     for (Layer& layer : state.layers) {
         layer.visible = false;
-        const double without = bestCpuOf(kRuns, state, target, f);
+        const double without = bestCpuOf(kRuns, state, target, f, change, step);
         layer.visible = true;
         text += " " + layer.name.toStdString() + " " + std::to_string(int(std::lround((all - without) * 1e3))) + ";";
     }
     addRedrawNote(text);
 }
 
-void runRedraw(benchmark::State& st, RedrawCase c, const Framing& f, bool interacting)
+void runRedraw(benchmark::State& st, RedrawCase c, const Framing& f, bool interacting, Change change)
 {
     EditorState& state = document();
     state.interacting = interacting;
@@ -196,44 +228,114 @@ void runRedraw(benchmark::State& st, RedrawCase c, const Framing& f, bool intera
     target.fill(Qt::transparent);
     int step = 0;
     for (auto _ : st) {
-        if (interacting)
-            dab(state, step++);
+        const Framing frame = nextFrame(change, state, f, step++);
         const double cpu0 = processCpuSeconds();
-        const double s = secondsOf([&] { redraw(state, target, f); });
+        const double s = secondsOf([&] { redraw(state, target, frame); });
         const double cpu = processCpuSeconds() - cpu0;
         benchmark::DoNotOptimize(target.constBits());
         st.SetIterationTime(s);
         recordRedrawRun(c, s, cpu);
     }
-    noteLayerCosts(c, state, target, f);
+    noteLayerCosts(c, state, target, f, change);
     state.interacting = false;
     memory.processPeakBytes = peakRssBytes();
     recordRedrawMemory(c, memory);
 }
 
+// The document rectangle a stroke segment changes in the region row: 150 x 150
+// on the stroke layer, moving along the visible part of it frame by frame.
+QRect regionDab(int step)
+{
+    return QRect(1400 + (step * 17) % 900, 1150 + (step * 11) % 500, 150, 150);
+}
+
+void paintRect(EditorState& state, const QRect& r)
+{
+    QImage& img = state.layers[size_t(kStrokeLayer)].canvas;
+    for (int y = r.top(); y <= r.bottom() && y < img.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+        for (int x = r.left(); x <= r.right() && x < img.width(); ++x)
+            row[x] = 0xff3060c0u ^ uint32_t(x * 7 + y);
+    }
+}
+
+// A stroke as the document view draws it when the brush names the rectangle
+// it changed (composite(state, rect)): the view keeps its target and redraws
+// only the rows the rectangle reaches (regionRedrawRows, drawLayersRegion),
+// then copies them in. The stroke's first dab went through a whole frame,
+// which leaves the view's cache holding the layers below the stroked one.
+void strokeRegion100(benchmark::State& st)
+{
+    EditorState& state = document();
+    const Framing f = viewAt(1);
+    state.interacting = true;
+    RedrawMemory memory = measureMemory(state, f);
+    QImage target(f.target, QImage::Format_ARGB32_Premultiplied);
+    redraw(state, target, f);
+    paintRect(state, regionDab(0));
+    redraw(state, target, f);
+    const QTransform docToDevice(f.scale, 0, 0, f.scale, f.tx, f.ty);
+    int step = 1;
+    for (auto _ : st) {
+        const QRect changed = regionDab(step++);
+        paintRect(state, changed);
+        const double cpu0 = processCpuSeconds();
+        const double s = secondsOf([&] {
+            const QRect rows = regionRedrawRows(QRectF(changed), docToDevice, target.size());
+            QImage band(rows.size(), QImage::Format_ARGB32_Premultiplied);
+            band.fill(Qt::transparent);
+            {
+                Context2D ctx(band);
+                ctx.setImageSmoothingEnabled(true);
+                ctx.setImageSmoothingQuality(QStringLiteral("high"));
+                drawLayersRegion(state, ctx, true, f.scale, viewCache(), docToDevice, rows);
+            }
+            for (int y = 0; y < rows.height(); ++y)
+                std::memcpy(target.scanLine(rows.y() + y) + rows.x() * 4, band.constScanLine(y), size_t(rows.width()) * 4);
+        });
+        const double cpu = processCpuSeconds() - cpu0;
+        benchmark::DoNotOptimize(target.constBits());
+        st.SetIterationTime(s);
+        recordRedrawRun(RedrawCase::StrokeRegion100, s, cpu);
+    }
+    state.interacting = false;
+    memory.processPeakBytes = peakRssBytes();
+    recordRedrawMemory(RedrawCase::StrokeRegion100, memory);
+}
+
 void view100(benchmark::State& st)
 {
-    runRedraw(st, RedrawCase::View100, viewAt(1), false);
+    runRedraw(st, RedrawCase::View100, viewAt(1), false, Change::None);
 }
 
 void view400(benchmark::State& st)
 {
-    runRedraw(st, RedrawCase::View400, viewAt(4), false);
+    runRedraw(st, RedrawCase::View400, viewAt(4), false, Change::None);
 }
 
 void fast100(benchmark::State& st)
 {
-    runRedraw(st, RedrawCase::Fast100, viewAt(1), true);
+    runRedraw(st, RedrawCase::Fast100, viewAt(1), true, Change::Dab);
 }
 
 void fast400(benchmark::State& st)
 {
-    runRedraw(st, RedrawCase::Fast400, viewAt(4), true);
+    runRedraw(st, RedrawCase::Fast400, viewAt(4), true, Change::Dab);
+}
+
+void pan100(benchmark::State& st)
+{
+    runRedraw(st, RedrawCase::Pan100, viewAt(1), false, Change::Pan);
+}
+
+void pan400(benchmark::State& st)
+{
+    runRedraw(st, RedrawCase::Pan400, viewAt(4), false, Change::Pan);
 }
 
 void flatten(benchmark::State& st)
 {
-    runRedraw(st, RedrawCase::Export, wholeDocument(), false);
+    runRedraw(st, RedrawCase::Export, wholeDocument(), false, Change::None);
     releaseRedrawDocument();
 }
 
@@ -259,12 +361,19 @@ void registerOurRedrawBenchmarks()
     add("redraw/view_400", view400, kViewRuns);
     add("redraw/fast_100", fast100, kViewRuns);
     add("redraw/fast_400", fast400, kViewRuns);
+    add("redraw/pan_100", pan100, kViewRuns);
+    add("redraw/pan_400", pan400, kViewRuns);
+    add("redraw/stroke_region_100", strokeRegion100, kViewRuns);
     add("redraw/flatten_100", flatten, kExportRuns);
     addRedrawNote("view: 1600x1000 device px, device pixel ratio 1, centred on the document; Context2D "
                   "setTransform(zoom, 0, 0, zoom, tx, ty), smoothing \"high\", drawLayers(state, ctx, "
                   "state.interacting, zoom, cache) with the view's cache of the layers below the lowest changed one; "
                   "fast rows set state.interacting and paint a 60x60 dab on the \"photo\" layer (7 layers above it) "
-                  "before every redraw, as a stroke does; full-quality rows redraw unchanged layers");
+                  "before every redraw, as a stroke does; full-quality rows redraw unchanged layers; pan rows move the "
+                  "view by 12x5 device px before every redraw (four frames one way, four back), so no prefix helps and "
+                  "the layer effects come from their caches; the stroke region row paints a 150x150 document rectangle "
+                  "on \"photo\" and redraws only the full-width rows it reaches (regionRedrawRows + drawLayersRegion), "
+                  "after a whole frame that began the stroke");
     addRedrawNote("flatten: a 4000x3000 target, identity transform, smoothing \"high\", drawLayers(state, ctx, "
                   "false, 1)");
 }

@@ -159,6 +159,54 @@ TEST_F(Compositor, ClippedLayerShowsOnlyOverItsVisibleBase)
     EXPECT_LE(worst(pixel(out, 30, 30), {255, 0, 0, 128}), 1);
 }
 
+// On whole pixels the clipped layer is cut by its base in one pass; it must
+// give what drawing it and then the base with destination-in gives.
+TEST_F(Compositor, ClippingOnWholePixelsMatchesTheTwoPassDrawing)
+{
+    auto noisy = [](int w, int h, unsigned seed) {
+        QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int a = int((seed >> 24) % 4 == 0 ? 255 : (seed >> 16) & 0xff);
+                img.setPixel(x, y, qRgba(a * int((seed >> 8) & 0xff) / 255, a * int(seed & 0xff) / 255, a / 2, a));
+            }
+        return img;
+    };
+    Layer clipped(QStringLiteral("clipped"), 30, 25);
+    clipped.canvas = noisy(30, 25, 7);
+    clipped.x = 4;
+    clipped.y = 6;
+    clipped.clippedTo = true;
+    clipped.opacity = 0.7;
+    clipped.blendMode = QStringLiteral("overlay");
+    Layer base(QStringLiteral("base"), 28, 30);
+    base.canvas = noisy(28, 30, 99);
+    base.x = 9;
+    base.y = 2;
+    state.layers.push_back(clipped.snapshot());
+    state.layers.push_back(base.snapshot());
+
+    QImage expected(40, 40, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(0);
+    {
+        Context2D c(expected);
+        c.drawImage(base.canvas, base.x, base.y);
+        QImage cut(40, 40, QImage::Format_ARGB32_Premultiplied);
+        cut.fill(0);
+        {
+            Context2D s(cut);
+            s.drawImage(clipped.canvas, clipped.x, clipped.y);
+            s.setGlobalCompositeOperation(QStringLiteral("destination-in"));
+            s.drawImage(base.canvas, base.x, base.y);
+        }
+        c.setGlobalAlpha(0.7);
+        c.setGlobalCompositeOperation(QStringLiteral("overlay"));
+        c.drawImage(cut, 0, 0);
+    }
+    EXPECT_EQ(vltest::maxDiff(render(), expected), 0);
+}
+
 TEST_F(Compositor, ScaleAndRotateTurnAboutTheSurfaceCentre)
 {
     // Left half red, right half blue; centre at (20, 25).

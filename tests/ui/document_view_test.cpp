@@ -199,6 +199,53 @@ TEST_F(DocumentViewTest, OverlayLevelsPaintInDocumentCoordinatesBottomToTop)
 
 namespace {
 
+// A region request after an in-place change redraws only the rows it
+// reaches, and the view shows exactly what a whole redraw shows, at 100 %
+// and at a fractional zoom with a sub-pixel pan. A change of framing or of
+// anything but pixels redraws the whole view.
+TEST_F(DocumentViewTest, RegionRedrawShowsWhatAWholeRedrawShows)
+{
+    newDocument(300, 200);
+    {
+        QPainter p(&state().layers[0].canvas);
+        QLinearGradient g(0, 0, 300, 200);
+        g.setColorAt(0, QColor(30, 60, 200));
+        g.setColorAt(1, QColor(240, 220, 40));
+        p.fillRect(0, 0, 300, 200, g);
+    }
+    vl::Layer top(QStringLiteral("top"), 300, 200);
+    top.canvas.fill(Qt::transparent);
+    QPainter(&top.canvas).fillRect(40, 30, 200, 120, QColor(200, 40, 90, 180));
+    top.blendMode = QStringLiteral("overlay");
+    top.opacity = 0.8;
+    state().layers.insert(state().layers.begin(), std::move(top));
+
+    for (double zoom : {1.0, 0.73}) {
+        SCOPED_TRACE(zoom);
+        state().zoom = zoom;
+        state().panX = zoom == 1.0 ? 0 : 3.3;
+        state().panY = zoom == 1.0 ? 0 : -2.6;
+        shot(); // a whole frame with this framing
+        const int regions = view()->regionFrameCount();
+
+        QPainter(&state().layers[0].canvas).fillRect(100, 60, 30, 25, QColor(20, 200, 60, 220));
+        vl::composite(state(), QRectF(100, 60, 30, 25));
+        const QImage partial = view()->grab().toImage();
+        EXPECT_EQ(view()->regionFrameCount(), regions + 1);
+        const QImage full = shot();
+        EXPECT_EQ(view()->regionFrameCount(), regions + 1);
+        EXPECT_EQ(partial, full);
+
+        // The layer's opacity is no pixel write: the whole view again.
+        state().layers[0].opacity = 0.5;
+        vl::composite(state(), QRectF(0, 0, 4, 4));
+        const QImage faded = view()->grab().toImage();
+        EXPECT_EQ(view()->regionFrameCount(), regions + 1);
+        EXPECT_EQ(faded, shot());
+        state().layers[0].opacity = 0.8;
+    }
+}
+
 TEST_F(DocumentViewTest, RedrawListenersRunOnceAfterThePaintedFrame)
 {
     newDocument(40, 30);

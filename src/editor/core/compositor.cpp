@@ -3,6 +3,7 @@
 // opacity and blend mode, then the adjustment pass; and the hooks through
 // which layer styles and adjustment layers join in.
 #include "editor/core/compositor.h"
+#include "editor/core/compositor_internal.h"
 
 #include <cstring>
 
@@ -14,6 +15,20 @@
 #include <numbers>
 
 namespace vl {
+
+double safeOpacity(double opacity)
+{
+    return std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+}
+
+std::optional<QRectF> visibleDocumentRect(const Context2D& target)
+{
+    bool invertible = false;
+    const QTransform toDocument = target.getTransform().inverted(&invertible);
+    if (!invertible)
+        return std::nullopt;
+    return toDocument.mapRect(QRectF(0, 0, target.width(), target.height()));
+}
 
 namespace {
 
@@ -34,10 +49,10 @@ AdjustmentRenderer& adjustmentHook()
 // the part of the square a target shows is ever allocated.
 constexpr double kMaxSquareSide = 32768;
 
-double safeOpacity(double opacity)
-{
-    return std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
-}
+// How far (in target pixels) beyond what a frame shows the cached layer
+// effects are built: a pan of that much in all reuses them.
+constexpr double kEffectsMargin = 256;
+
 
 QImage premultiplied(const QImage& image)
 {
@@ -120,16 +135,6 @@ QImage silhouette(const QImage& image, const QString& color)
     return out;
 }
 
-// The document rectangle the target shows, or nothing when its transform
-// cannot be inverted (then nothing it draws would show anyway).
-std::optional<QRectF> visibleDocumentRect(const Context2D& target)
-{
-    bool invertible = false;
-    const QTransform toDocument = target.getTransform().inverted(&invertible);
-    if (!invertible)
-        return std::nullopt;
-    return toDocument.mapRect(QRectF(0, 0, target.width(), target.height()));
-}
 
 // The layer scaled and rotated about the centre of its stored surface. The
 // whole square has side P = max(dw, dh) x 1.5 x r pixels and maps onto a
@@ -193,7 +198,10 @@ Placed transformedSquare(EditorState& state, const Layer& layer, const QImage& s
 // (cos a, sin a) for a = 0, 15, ..., 345 degrees. On an axis-aligned target
 // the shape is resampled into device space once and the copies go down at
 // whole device pixels, which takes the direct compositing path: 24 resampled
-// draws of a large layer would otherwise dominate a redraw.
+// draws of a large layer would otherwise dominate a redraw. Under
+// source-over, which is associative, the copies are laid over one another
+// once at the target's alpha and the frame puts down that union: the same
+// picture up to rounding, at a twenty-fourth of the per-frame cost.
 void drawOutlineCopies(Context2D& target, const Placed& shape, double size, LayerRenderCache::Effects& cache)
 {
     const QTransform t = target.getTransform();
@@ -209,26 +217,69 @@ void drawOutlineCopies(Context2D& target, const Placed& shape, double size, Laye
     const QRect device = t.mapRect(shape.rect).toAlignedRect() & around;
     if (device.isEmpty())
         return;
-    if (cache.outlineDevice.isNull() || cache.outlineDeviceRect != device) {
-        QImage deviceShape(device.size(), QImage::Format_ARGB32_Premultiplied);
+    auto offset = [&](int degrees) {
+        const double a = degrees * std::numbers::pi / 180;
+        return QPoint(int(std::lround(size * std::cos(a) * t.m11())), int(std::lround(size * std::sin(a) * t.m22())));
+    };
+    // What is kept: the union of the copies (tagged with the alpha it was
+    // laid at) or, under another operator, the shape alone.
+    const bool unite = target.globalCompositeOperation() == QStringLiteral("source-over");
+    const QString kind = unite ? QString::number(target.globalAlpha(), 'g', 17) : QStringLiteral("shape");
+
+    // Resampled under a transform that differs from this one by whole device
+    // pixels, the kept image is this one's, moved: a pan reuses it while it
+    // still covers what shows.
+    const QTransform& t0 = cache.targetTransform;
+    const double shiftX = t.dx() - t0.dx(), shiftY = t.dy() - t0.dy();
+    const bool reusable = !cache.outlineDevice.isNull() && cache.outlineDevice.text(QStringLiteral("kind")) == kind
+        && t0.type() <= QTransform::TxScale && t0.m11() == t.m11() && t0.m22() == t.m22()
+        && shiftX == std::floor(shiftX) && shiftY == std::floor(shiftY) && std::abs(shiftX) < 1e8
+        && std::abs(shiftY) < 1e8 && cache.outlineDeviceRect.translated(int(shiftX), int(shiftY)).contains(device);
+    QRect shapeRect; // where the shape's device image lies in the target
+    if (reusable) {
+        shapeRect = cache.outlineDeviceRect.translated(int(shiftX), int(shiftY));
+    } else {
+        const int margin = int(kEffectsMargin);
+        shapeRect = t.mapRect(shape.rect).toAlignedRect() & around.adjusted(-margin, -margin, margin, margin);
+        QImage deviceShape(shapeRect.size(), QImage::Format_ARGB32_Premultiplied);
         deviceShape.fill(Qt::transparent);
         {
             Context2D c(deviceShape);
             c.setImageSmoothingEnabled(target.imageSmoothingEnabled());
             c.setImageSmoothingQuality(target.imageSmoothingQuality());
-            c.setTransform(t * QTransform::fromTranslate(-device.x(), -device.y()));
+            c.setTransform(t * QTransform::fromTranslate(-shapeRect.x(), -shapeRect.y()));
             drawPlaced(c, shape);
         }
+        if (unite) {
+            QImage u(deviceShape.width() + 2 * reachX, deviceShape.height() + 2 * reachY,
+                     QImage::Format_ARGB32_Premultiplied);
+            u.fill(Qt::transparent);
+            {
+                Context2D c(u);
+                c.setGlobalAlpha(target.globalAlpha());
+                for (int degrees = 0; degrees < 360; degrees += 15) {
+                    const QPoint o = offset(degrees);
+                    c.drawImage(deviceShape, reachX + o.x(), reachY + o.y());
+                }
+            }
+            deviceShape = u;
+        }
+        deviceShape.setText(QStringLiteral("kind"), kind);
         cache.outlineDevice = deviceShape;
-        cache.outlineDeviceRect = device;
+        cache.outlineDeviceRect = shapeRect;
+        cache.targetTransform = t;
     }
-    const QImage& deviceShape = cache.outlineDevice;
+    const QImage& kept = cache.outlineDevice;
     target.save();
     target.resetTransform();
-    for (int degrees = 0; degrees < 360; degrees += 15) {
-        const double a = degrees * std::numbers::pi / 180;
-        target.drawImage(deviceShape, device.x() + std::lround(size * std::cos(a) * t.m11()),
-                         device.y() + std::lround(size * std::sin(a) * t.m22()));
+    if (unite) {
+        target.setGlobalAlpha(1);
+        target.drawImage(kept, shapeRect.x() - reachX, shapeRect.y() - reachY);
+    } else {
+        for (int degrees = 0; degrees < 360; degrees += 15) {
+            const QPoint o = offset(degrees);
+            target.drawImage(kept, shapeRect.x() + o.x(), shapeRect.y() + o.y());
+        }
     }
     target.restore();
 }
@@ -274,35 +325,6 @@ void drawSimpleShadow(Context2D& target, const Placed& shadow, const LayerFx& fx
     target.restore();
 }
 
-void drawClipped(EditorState& state, Context2D& target, const Layer& layer, const Layer& base)
-{
-    // Only where the layer, the base, the document and the target's view
-    // overlap can anything show; a scratch over that rectangle holds what a
-    // document-sized one would there.
-    const QRectF layerRect(layer.x, layer.y, layer.width(), layer.height());
-    const QRectF baseRect(base.x, base.y, base.width(), base.height());
-    const std::optional<QRectF> visible = visibleDocumentRect(target);
-    if (!visible)
-        return;
-    const QRect area = (layerRect & baseRect & QRectF(0, 0, state.docW, state.docH)
-                        & visible->adjusted(-1, -1, 1, 1)).toAlignedRect();
-    if (area.isEmpty())
-        return;
-    QImage scratch = getTempCanvas(state, area.width(), area.height());
-    {
-        Context2D c(scratch);
-        c.drawImage(layer.canvas, layer.x - area.x(), layer.y - area.y());
-        c.setGlobalCompositeOperation(QStringLiteral("destination-in"));
-        c.drawImage(base.canvas, base.x - area.x(), base.y - area.y());
-    }
-    target.save();
-    target.setGlobalAlpha(safeOpacity(layer.opacity));
-    target.setGlobalCompositeOperation(layer.blendMode);
-    target.drawImage(scratch, area.x(), area.y());
-    target.restore();
-    releaseTempCanvas(state, scratch);
-}
-
 void drawLayer(EditorState& state, Context2D& target, Layer& layer, bool fast, double resolution)
 {
     const LayerFx& fx = layer.fx;
@@ -345,20 +367,25 @@ void drawLayer(EditorState& state, Context2D& target, Layer& layer, bool fast, d
         if (shadow)
             reach += std::abs(fx.shadowX) + std::abs(fx.shadowY) + 3 * fx.shadowBlur;
         const QRectF needed = visible->adjusted(-reach, -reach, reach, reach);
-        // Unchanged pixels, effects and view: the last frame's work stands
-        // (a stroke on another layer, a redraw for an overlay).
+        // Unchanged pixels and effects, and a view within the area the
+        // cached work covers: it stands (a stroke on another layer, an
+        // overlay, a pan by a few pixels, a redraw of part of the view).
         const bool hit = cache.valid && cache.sourceKey == source.cacheKey() && cache.fx == fx
-            && cache.resolution == resolution && cache.fast == fast && cache.needed == needed
-            && cache.targetTransform == target.getTransform()
+            && cache.resolution == resolution && cache.fast == fast && cache.needed.contains(needed)
             && cache.layerPos == QPointF(layer.x, layer.y);
+        // Built for more than this frame needs, so that the frames of a pan
+        // find their part ready: what a target shows of the work does not
+        // depend on how far beyond it the work reaches.
+        const double margin = kEffectsMargin / std::max(std::abs(target.getTransform().m11()), 1e-3);
+        const QRectF area = needed.adjusted(-margin, -margin, margin, margin);
         if (hit) {
             placed = Placed{cache.placedIsSource ? source : cache.placed, cache.placedRect};
         } else if (transformed) {
-            placed = transformedSquare(state, layer, source, fast, std::max(1.0, resolution), needed, temps);
+            placed = transformedSquare(state, layer, source, fast, std::max(1.0, resolution), area, temps);
         } else {
             // Silhouettes and blurs need only the part a zoomed view shows;
             // whole-pixel cropping keeps the layer's sub-pixel position.
-            const QRect part = needed.translated(-layer.x, -layer.y).toAlignedRect() & source.rect();
+            const QRect part = area.translated(-layer.x, -layer.y).toAlignedRect() & source.rect();
             placed = part.isEmpty() ? Placed{}
                                     : Placed{part == source.rect() ? source : source.copy(part),
                                              QRectF(layer.x + part.x(), layer.y + part.y(), part.width(),
@@ -379,8 +406,7 @@ void drawLayer(EditorState& state, Context2D& target, Layer& layer, bool fast, d
             cache.fx = fx;
             cache.resolution = resolution;
             cache.fast = fast;
-            cache.needed = needed;
-            cache.targetTransform = target.getTransform();
+            cache.needed = area;
             cache.layerPos = QPointF(layer.x, layer.y);
             // Holding the layer's own pixels would make its next write copy
             // the whole surface; the key already says they are the same.
@@ -444,8 +470,6 @@ QString tonalFilter(const LayerFx& fx)
                              1 + fx.contrast / 50, 1 + fx.saturation / 100);
 }
 
-namespace {
-
 // Draws the layer at `index` the way the stack loop does.
 void drawStackEntry(EditorState& state, Context2D& target, int index, bool fast, double resolution)
 {
@@ -500,7 +524,14 @@ LayerSignature signatureOf(const Layer& l)
     return s;
 }
 
-} // namespace
+std::vector<LayerSignature> layerSignatures(const EditorState& state)
+{
+    std::vector<LayerSignature> out;
+    out.reserve(state.layers.size());
+    for (auto it = state.layers.rbegin(); it != state.layers.rend(); ++it)
+        out.push_back(signatureOf(*it));
+    return out;
+}
 
 void drawLayers(EditorState& state, Context2D& target, bool fast, double resolution)
 {
@@ -512,10 +543,7 @@ void drawLayers(EditorState& state, Context2D& target, bool fast, double resolut
 void drawLayers(EditorState& state, Context2D& target, bool fast, double resolution, StackPrefixCache& cache)
 {
     const int count = int(state.layers.size());
-    std::vector<LayerSignature> now; // bottom first
-    now.reserve(size_t(count));
-    for (int i = count - 1; i >= 0; --i)
-        now.push_back(signatureOf(state.layers[size_t(i)]));
+    std::vector<LayerSignature> now = layerSignatures(state); // bottom first
 
     const bool sameFrame = cache.transform == target.getTransform() && cache.size == target.target().size()
         && cache.fast == fast && cache.resolution == resolution && cache.docW == state.docW

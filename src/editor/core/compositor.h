@@ -66,6 +66,36 @@ struct StackPrefixCache {
 // through a pointer kept from earlier.
 void drawLayers(EditorState& state, Context2D& target, bool fast, double resolution, StackPrefixCache& cache);
 
+// The signature of every layer, bottom layer first.
+std::vector<LayerSignature> layerSignatures(const EditorState& state);
+
+// --- redrawing part of a frame ---------------------------------------------------
+
+// The rows of a frame of `frameSize` device pixels, drawn with the
+// transform `docToDevice`, that a change confined to the document rectangle
+// `docDirty` can reach: its device bounds rounded outward, one pixel more
+// for smoothing, across the frame's full width. Full rows keep every draw's
+// horizontal sampling positions those of the whole frame, so the redrawn
+// rows are bit for bit what a whole redraw gives at any zoom. Empty when
+// the change is not in the frame.
+QRect regionRedrawRows(const QRectF& docDirty, const QTransform& docToDevice, const QSize& frameSize);
+
+// True when the layers differ from `before` (layerSignatures() of the last
+// frame) only by writes to the pixels or masks of layers whose change shows
+// where it was made: no scale or rotation, no layer style, and outside fast
+// mode no outline or shadow. Anything else (a layer added, moved, hidden,
+// restyled...) needs the whole frame.
+bool changesStayInPlace(const EditorState& state, const std::vector<LayerSignature>& before, bool fast);
+
+// Redraws `rows` of a frame that drawLayers(state, ctx, fast, resolution,
+// cache) drew onto a target with transform `docToDevice`: `band` is a
+// transparent target of rows.size() whose smoothing settings are the
+// frame's; its transform is set here. The layers under the frame's cached
+// prefix come from `cache` when it still holds them. The cache is left
+// as it is: it keeps describing the whole frame.
+void drawLayersRegion(EditorState& state, Context2D& band, bool fast, double resolution,
+                      const StackPrefixCache& cache, const QTransform& docToDevice, const QRect& rows);
+
 // What a layer style renderer is handed for a layer with a `styles` record:
 // the (masked) source pixels and their document position. It draws the layer
 // and its style effects onto the target; only the tonal part of `fx` applies.

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vl {
 
@@ -113,6 +114,7 @@ void DocumentView::paintEvent(QPaintEvent* event)
 {
     // From here on a change asks for a new frame rather than joining this one.
     beginFrame(m_state);
+    const std::optional<QRectF> region = takeRedrawRegion(m_state);
     QPainter p(this);
     paintCheckerboard(p, event->rect());
     if (m_state.docW <= 0 || m_state.docH <= 0 || !(m_state.zoom > 0)) {
@@ -122,7 +124,7 @@ void DocumentView::paintEvent(QPaintEvent* event)
     }
     const QRectF doc = documentRectInView();
     paintShadow(p, doc);
-    paintComposite(p, doc);
+    paintComposite(p, doc, region);
     paintOverlays(p);
     p.end();
     endFrame(m_state);
@@ -187,7 +189,7 @@ void DocumentView::paintShadow(QPainter& p, const QRectF& doc)
     p.drawImage(area.topLeft(), m_shadow);
 }
 
-void DocumentView::paintComposite(QPainter& p, const QRectF& doc)
+void DocumentView::paintComposite(QPainter& p, const QRectF& doc, const std::optional<QRectF>& region)
 {
     // Render exactly the device pixels of the document that are on screen,
     // at zoom x device pixel ratio, so memory follows the view, not the
@@ -198,26 +200,67 @@ void DocumentView::paintComposite(QPainter& p, const QRectF& doc)
     const QRect visible = docDevice.intersected(viewDevice).toAlignedRect().intersected(viewDevice.toAlignedRect());
     if (visible.isEmpty()) {
         m_lastRenderSize = QSize();
+        m_lastFraming.reset();
         return;
     }
-    if (m_render.size() != visible.size())
-        m_render = QImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
-    m_render.setDevicePixelRatio(1.0);
-    m_render.fill(Qt::transparent);
 
     const double scale = m_state.zoom * dpr;
-    {
-        Context2D ctx(m_render);
-        ctx.setTransform(scale, 0, 0, scale, docDevice.left() - visible.left(), docDevice.top() - visible.top());
+    const bool fast = m_state.interacting;
+    const Layer* active = m_state.activeLayer();
+    const bool overlay = !fast && m_state.editingMask && active && active->mask;
+    const Framing framing{visible,
+                          QTransform(scale, 0, 0, scale, docDevice.left() - visible.left(),
+                                     docDevice.top() - visible.top()),
+                          QSize(m_state.docW, m_state.docH),
+                          dpr,
+                          currentRenderScale(m_state),
+                          !m_state.pixelArtMode,
+                          fast,
+                          overlay ? active->id() : 0};
+    auto setUp = [&](Context2D& ctx) {
         // The pencil's pixel-art mode shows hard pixel edges when zoomed in.
-        ctx.setImageSmoothingEnabled(!m_state.pixelArtMode);
+        ctx.setImageSmoothingEnabled(framing.smoothing);
         ctx.setImageSmoothingQuality(QStringLiteral("high"));
-        drawLayers(m_state, ctx, m_state.interacting, scale, m_stackCache);
-
-        const Layer* active = m_state.activeLayer();
-        if (!m_state.interacting && m_state.editingMask && active && active->mask)
+    };
+    auto drawMaskOverlay = [&](Context2D& ctx) {
+        if (overlay)
             ctx.drawImage(maskOverlayImage(*active->mask), active->x, active->y);
+    };
+
+    // A stroke's segment: with the framing as it was and nothing but
+    // in-place pixel changes, only the rows it reaches are drawn again.
+    const bool regionOnly = region && m_lastFraming == framing && m_render.size() == visible.size()
+        && changesStayInPlace(m_state, m_lastSignatures, fast);
+    if (regionOnly) {
+        ++m_regionFrames;
+        const QRect rows = regionRedrawRows(*region, framing.docToDevice, m_render.size());
+        if (!rows.isEmpty()) {
+            QImage band(rows.size(), QImage::Format_ARGB32_Premultiplied);
+            band.fill(Qt::transparent);
+            {
+                Context2D ctx(band);
+                setUp(ctx);
+                drawLayersRegion(m_state, ctx, fast, scale, m_stackCache, framing.docToDevice, rows);
+                drawMaskOverlay(ctx);
+            }
+            m_render.setDevicePixelRatio(1.0);
+            const size_t bytes = size_t(rows.width()) * 4;
+            for (int y = 0; y < rows.height(); ++y)
+                std::memcpy(m_render.scanLine(rows.y() + y) + size_t(rows.x()) * 4, band.constScanLine(y), bytes);
+        }
+    } else {
+        if (m_render.size() != visible.size())
+            m_render = QImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
+        m_render.setDevicePixelRatio(1.0);
+        m_render.fill(Qt::transparent);
+        Context2D ctx(m_render);
+        ctx.setTransform(framing.docToDevice);
+        setUp(ctx);
+        drawLayers(m_state, ctx, fast, scale, m_stackCache);
+        drawMaskOverlay(ctx);
     }
+    m_lastFraming = framing;
+    m_lastSignatures = layerSignatures(m_state);
     m_lastRenderSize = m_render.size();
 
     m_render.setDevicePixelRatio(dpr);

@@ -62,6 +62,8 @@ public:
     // The device-pixel size of the last rendered composite (the visible part
     // of the document), for tests and diagnostics.
     QSize lastRenderSize() const { return m_lastRenderSize; }
+    // How many frames redrew only a region of the composite, for tests.
+    int regionFrameCount() const { return m_regionFrames; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -80,7 +82,7 @@ protected:
 private:
     void paintCheckerboard(QPainter& p, const QRect& area);
     void paintShadow(QPainter& p, const QRectF& doc);
-    void paintComposite(QPainter& p, const QRectF& doc);
+    void paintComposite(QPainter& p, const QRectF& doc, const std::optional<QRectF>& region);
     void paintOverlays(QPainter& p);
     void applyFit();
     ToolEvent toolEvent(const QMouseEvent& event) const;
@@ -99,6 +101,22 @@ private:
     bool m_fitPending = false;
     QSize m_lastRenderSize;
     QImage m_render; // reused between frames while its size holds
+    // What m_render was drawn for: a frame with the same framing and only
+    // in-place layer changes may redraw just the rows a region request names.
+    struct Framing {
+        QRect visible;
+        QTransform docToDevice;
+        QSize document;
+        double dpr = 0;
+        double renderScale = 0;
+        bool smoothing = true;
+        bool fast = false;
+        uint64_t maskOverlayLayer = 0; // 0: no mask overlay
+        bool operator==(const Framing&) const = default;
+    };
+    std::optional<Framing> m_lastFraming;
+    std::vector<LayerSignature> m_lastSignatures;
+    int m_regionFrames = 0;
     QImage m_checkerTile;
     QImage m_shadow; // for m_shadowDoc, over m_shadowArea
     QRectF m_shadowDoc;

@@ -248,6 +248,29 @@ TEST(CompositeRow, EveryOperatorMatchesTheReferenceWithinOneLevel)
     }
 }
 
+// The wide (AVX2) kernel, where this processor runs it, gives the baseline
+// kernel's pixels exactly: the same arithmetic lane for lane, tails included.
+TEST(CompositeRow, WideKernelMatchesTheBaselineExactly)
+{
+    const Rows rows = randomRows(77);
+    const int n = int(rows.dst.size());
+    for (int i = 0; i < int(Op::Hue); ++i) {
+        const Op op = Op(i);
+        for (float alpha : { 1.0f, 0.45f }) {
+            for (bool cov : { false, true }) {
+                for (bool nullSource : { false, true }) {
+                    std::vector<uint32_t> wide = rows.dst, base = rows.dst;
+                    const uint32_t* src = nullSource ? nullptr : rows.src.data();
+                    const uint8_t* c = cov ? rows.coverage.data() : nullptr;
+                    detail::compositeRowFloat(op, wide.data(), src, c, n, alpha);
+                    detail::compositeRowFloatBaseline(op, base.data(), src, c, n, alpha);
+                    EXPECT_EQ(wide, base) << compositeOpName(op) << " alpha " << alpha << " cov " << cov;
+                }
+            }
+        }
+    }
+}
+
 TEST(CompositeRow, OpaqueSourceOverIsExact)
 {
     const Rows rows = randomRows(99);

@@ -1,5 +1,6 @@
 // Composite operator names and the compositeRow() dispatcher, which sends
-// the common cases (source-over without a clip) to the vector kernels.
+// opaque source-over without a clip to its exact integer kernel and the
+// rest to the vector float one.
 #include "editor/imaging/kernels/composite_ops.h"
 
 #include "editor/imaging/kernels/composite_ops_internal.h"
@@ -81,11 +82,10 @@ void compositeRow(CompositeOp op, uint32_t* dst, const uint32_t* src, const uint
     // transparent source.
     if (!src && !compositeOpClearsOutsideSource(op))
         return;
-    if (op == CompositeOp::SourceOver && !coverage) {
-        if (alpha == 1)
-            detail::sourceOverRowOpaque(dst, src, n);
-        else
-            detail::sourceOverRowAlpha(dst, src, n, alpha);
+    // Opaque source-over has an exact integer kernel; everything else,
+    // source-over at partial alpha included, the vector float one.
+    if (op == CompositeOp::SourceOver && !coverage && alpha == 1) {
+        detail::sourceOverRowOpaque(dst, src, n);
         return;
     }
     detail::compositeRowFloat(op, dst, src, coverage, n, alpha);

@@ -1,13 +1,12 @@
-// source-over without a clip, the operator every layer of a plain document
-// is drawn with: SSE2 kernels that run at memory speed, with scalar
-// fallbacks.
+// Opaque source-over without a clip, the operator every layer of a plain
+// document is drawn with: an exact SSE2 kernel that runs at memory speed,
+// with a scalar fallback. (Partial alpha goes to the float kernel.)
 //
 // With alpha 1 the result is exact: out = S + round(D * (255 - Sa) / 255),
 // where round(x / 255) for x <= 255 * 255 is (t + (t >> 8)) >> 8 with
 // t = x + 128, all of which fits 16-bit lanes. Runs of fully transparent
 // source are skipped and fully opaque source is copied, four pixels at a
-// time. With alpha below 1 the source is scaled in floats, one pixel per
-// vector, and the result rounded once.
+// time.
 #include "editor/imaging/kernels/composite_ops_internal.h"
 
 #include <algorithm>
@@ -82,43 +81,11 @@ void sourceOverRowOpaque(uint32_t* dst, const uint32_t* src, int n)
         dst[i] = overOpaque(src[i], dst[i]);
 }
 
-void sourceOverRowAlpha(uint32_t* dst, const uint32_t* src, int n, float alpha)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128 scale = _mm_set1_ps(alpha);
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 inv255 = _mm_set1_ps(1.0f / 255);
-    const __m128 half = _mm_set1_ps(0.5f);
-    for (int i = 0; i < n; ++i) {
-        const uint32_t sv = src[i];
-        if ((sv >> 24) == 0)
-            continue;
-        const __m128i s32 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(sv)), zero), zero);
-        const __m128i d32 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst[i])), zero), zero);
-        const __m128 s = _mm_mul_ps(_mm_cvtepi32_ps(s32), scale);
-        // Lane 3 is alpha (bytes B, G, R, A in memory).
-        const __m128 sa = _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3));
-        const __m128 keep = _mm_sub_ps(one, _mm_mul_ps(sa, inv255));
-        const __m128 o = _mm_add_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(d32), keep));
-        // Round half up (as the other kernels do), then hold each colour at
-        // or below alpha.
-        __m128i v = _mm_packs_epi32(_mm_cvttps_epi32(_mm_add_ps(o, half)), zero);
-        const __m128i a = _mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
-        v = _mm_min_epi16(v, a);
-        dst[i] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, zero)));
-    }
-}
-
 #else
 
 void sourceOverRowOpaque(uint32_t* dst, const uint32_t* src, int n)
 {
     sourceOverRowOpaqueScalar(dst, src, n);
-}
-
-void sourceOverRowAlpha(uint32_t* dst, const uint32_t* src, int n, float alpha)
-{
-    compositeRowFloat(CompositeOp::SourceOver, dst, src, nullptr, n, alpha);
 }
 
 #endif

@@ -1,9 +1,15 @@
-// Band splitting for row-wise kernels: plain std::thread per band, joined
-// before returning, so callers need no thread pool or shutdown handling.
+// Band splitting for row-wise kernels. The bands go to a few worker threads
+// kept for the life of the process: a redraw splits a dozen or more passes,
+// and starting a thread for each would cost more than a small pass itself.
+// One job runs on the workers at a time; a call that finds them busy (from
+// another thread, or from inside a band) starts plain threads instead, as
+// every call once did.
 #include "editor/imaging/kernels/parallel_rows.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <exception>
 #include <system_error>
@@ -19,6 +25,85 @@ std::atomic<bool> g_forceSingle { false };
 // More than a few threads gains nothing on memory-bound pixel loops and
 // crowds the machine's other work.
 constexpr int kMaxThreads = 4;
+
+// The kept workers. Never destroyed: a worker waiting at exit costs nothing,
+// and no static destructor can run while a late call still needs them.
+class BandPool {
+public:
+    static BandPool& instance()
+    {
+        static BandPool* pool = new BandPool;
+        return *pool;
+    }
+
+    // Runs runBand(1..bands-1) on the workers and runBand(0) here, and
+    // returns once all are done; false (nothing run) when the workers are
+    // busy or cannot be had. runBand must not throw.
+    bool run(int bands, const std::function<void(int)>& runBand)
+    {
+        bool expected = false;
+        if (!m_busy.compare_exchange_strong(expected, true, std::memory_order_acquire))
+            return false;
+        try {
+            while (int(m_threads.size()) < bands - 1) {
+                const int index = int(m_threads.size()) + 1;
+                m_threads.emplace_back([this, index] { work(index); });
+            }
+        } catch (const std::system_error&) {
+            if (int(m_threads.size()) < bands - 1) {
+                m_busy.store(false, std::memory_order_release);
+                return false;
+            }
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_job = &runBand;
+            m_bands = bands;
+            m_remaining = bands - 1;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        runBand(0);
+        {
+            std::unique_lock lock(m_mutex);
+            m_done.wait(lock, [this] { return m_remaining == 0; });
+            m_job = nullptr;
+        }
+        m_busy.store(false, std::memory_order_release);
+        return true;
+    }
+
+private:
+    void work(int index)
+    {
+        uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(int)>* job = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_generation != seen; });
+                seen = m_generation;
+                if (index < m_bands)
+                    job = m_job;
+            }
+            if (!job)
+                continue;
+            (*job)(index);
+            std::lock_guard lock(m_mutex);
+            if (--m_remaining == 0)
+                m_done.notify_one();
+        }
+    }
+
+    std::atomic<bool> m_busy{false};
+    std::vector<std::thread> m_threads; // touched only by the caller holding m_busy
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    const std::function<void(int)>* m_job = nullptr;
+    int m_bands = 0;
+    int m_remaining = 0;
+    uint64_t m_generation = 0;
+};
 
 } // namespace
 
@@ -53,7 +138,7 @@ void parallelRows(int rows, int minRowsPerTask, const std::function<void(int, in
     }
 
     std::vector<std::exception_ptr> errors(static_cast<size_t>(bands));
-    auto runBand = [&](int band) {
+    const std::function<void(int)> runBand = [&](int band) {
         // Bands differ in size by at most one row.
         const int y0 = int(int64_t(rows) * band / bands);
         const int y1 = int(int64_t(rows) * (band + 1) / bands);
@@ -63,6 +148,13 @@ void parallelRows(int rows, int minRowsPerTask, const std::function<void(int, in
             errors[size_t(band)] = std::current_exception();
         }
     };
+
+    if (BandPool::instance().run(bands, runBand)) {
+        for (const std::exception_ptr& e : errors)
+            if (e)
+                std::rethrow_exception(e);
+        return;
+    }
 
     std::vector<std::thread> workers;
     workers.reserve(size_t(bands - 1));
