@@ -1,0 +1,74 @@
+// The local project database: one SQLite file in the user's data folder
+// with a table of projects keyed by project id, each row holding the project
+// record and what the recent-projects grid shows (name, thumbnail, time).
+// Every change is one transaction: a crash or kill at any moment leaves the
+// old or the new row, never a torn one.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace vl {
+
+struct ProjectRow {
+    QString id;
+    QString name;
+    QString thumb;      // JPEG data URL or ""
+    qint64 updated = 0; // milliseconds since 1970
+};
+
+class ProjectDatabase {
+public:
+    // Opens or creates the database file (and its folder). On failure
+    // isOpen() is false and every operation fails with lastError().
+    explicit ProjectDatabase(const QString& filePath = defaultPath());
+    ~ProjectDatabase();
+    ProjectDatabase(const ProjectDatabase&) = delete;
+    ProjectDatabase& operator=(const ProjectDatabase&) = delete;
+
+    // $VL_DATA_DIR/vellumine_projects.sqlite when VL_DATA_DIR is set, else
+    // the same file in the folder of the key-value store.
+    static QString defaultPath();
+    // The schema version kept in the file (PRAGMA user_version).
+    static constexpr int kVersion = 1;
+
+    bool isOpen() const { return m_db != nullptr; }
+    QString lastError() const { return m_lastError; }
+
+    // Inserts or replaces the row of `id`.
+    bool save(const QString& id, const QByteArray& record, const QString& name = {}, const QString& thumb = {},
+              qint64 updated = 0);
+    // The record stored under `id`; nothing when there is none or the read
+    // failed (lastError() tells which).
+    std::optional<QByteArray> load(const QString& id) const;
+    // True when no row of `id` remains (also when there was none).
+    bool remove(const QString& id);
+    // Copies the row of `from` to `to` in one statement; true when copied or
+    // when `from` has no row (nothing to copy).
+    bool duplicate(const QString& from, const QString& to);
+    // Every row without its record, most recently updated first.
+    std::vector<ProjectRow> list() const;
+
+private:
+    bool fail(const QString& what) const;
+
+    sqlite3* m_db = nullptr;
+    mutable QString m_lastError;
+};
+
+// The operations of the welcome screen and the auto-save: each opens the
+// database at `path`, runs one transaction and closes it. Errors go to the
+// developer console ("DB save error: ...") and never reach the user.
+bool saveProjectData(const QString& id, const QByteArray& record, const QString& name = {},
+                     const QString& thumb = {}, qint64 updated = 0,
+                     const QString& path = ProjectDatabase::defaultPath());
+std::optional<QByteArray> loadProjectData(const QString& id, const QString& path = ProjectDatabase::defaultPath());
+bool deleteProjectData(const QString& id, const QString& path = ProjectDatabase::defaultPath());
+bool duplicateProjectData(const QString& from, const QString& to,
+                          const QString& path = ProjectDatabase::defaultPath());
+
+} // namespace vl

@@ -1,0 +1,92 @@
+// The project record (.vlp, JSON version 3): building it from the document,
+// reading it back with full validation, and the Save Project / Open Project
+// commands. The same record is what the auto-save stores.
+#pragma once
+
+#include "editor/core/layer.h"
+#include "editor/io/project_layer_codec.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace vl {
+
+struct EditorState;
+
+// Sum of the pixels of every surface one file may hold (about 1.07 G pixels,
+// 4 GB decoded): ten full-size 8000 x 8000 layers with masks still fit, a
+// file crafted to exhaust memory does not.
+constexpr qint64 kMaxProjectPixels = qint64(1) << 30;
+
+// What the record is built from: copies taken on the interface thread. The
+// layers are snapshots whose pixels are shared with the live layers until
+// either side writes, so taking it costs no pixel copy and the record can be
+// built on another thread while the user goes on painting.
+struct ProjectSnapshot {
+    int docW = 0;
+    int docH = 0;
+    int activeIdx = 0;
+    std::vector<Layer> layers;
+};
+ProjectSnapshot captureProject(const EditorState& state);
+
+// The record's compact JSON text: the format's keys in their order, then per
+// layer the optional fields. With a cache, surfaces whose pixels did not
+// change since they were last encoded are not encoded again. Safe to call on
+// any thread for a snapshot no other thread touches. Empty on failure (a
+// surface that could not be encoded).
+QByteArray buildProjectRecord(const ProjectSnapshot& snapshot, ImageUrlCache* cache = nullptr);
+
+// A project read and decoded, not yet the open document.
+struct ProjectDocument {
+    int docW = 0;
+    int docH = 0;
+    int activeIdx = 0;
+    std::vector<Layer> layers;
+};
+
+struct ProjectParseResult {
+    std::optional<ProjectDocument> document;
+    QString error; // why the file was refused, for the developer console
+};
+
+// Parses and validates a record and decodes its images (several at once).
+// Refuses: text that is not a JSON object, no non-empty "layers" array, a
+// document side outside 1..8000, a layer that is not an object, an image
+// that is not a decodable image data URL, a layer image side above
+// kMaxLayerSide, or images beyond kMaxProjectPixels together. Clamps the
+// active index and layer values (see readLayerRecord). Never touches the
+// editor state.
+ProjectParseResult parseProjectRecord(const QByteArray& json);
+
+// Makes `document` the open document: size, layers, active layer; history,
+// selection of layers and mask editing cleared. No notifications.
+void installProjectDocument(EditorState& state, ProjectDocument document);
+
+// Opens record bytes as the open document of the active tab (which keeps its
+// name and gets a new project id unless `projectId` is given): launches the
+// editor when the welcome screen shows, fits the view, records
+// `historyLabel` and shows `doneToast` (when not empty). A refused file
+// shows "Error loading project" and leaves the document, its history and
+// its tab as they were. Returns whether it opened.
+bool openProjectRecord(EditorState& state, const QByteArray& json,
+                       const QString& historyLabel = QStringLiteral("Load Project"),
+                       const QString& doneToast = QStringLiteral("Project loaded"),
+                       const QString& projectId = {});
+
+// VL.loadProject: asks for a ".vlp"/".json" file and opens it.
+void loadProject(EditorState& state);
+
+// VL.saveProject: writes the record through the platform's file saving as
+// "<tab name>.vlp", shows "Project saved: <file>" and marks the document
+// clean. A record that cannot be built shows "Could not save the project".
+// Returns whether the file was written.
+bool saveProject(EditorState& state, ImageUrlCache* cache = nullptr);
+
+// "<name>.vlp" with only ASCII letters, digits, "_", "-", "." and spaces
+// kept from the tab name; "project.vlp" when nothing is left.
+QString projectFileName(const QString& tabName);
+
+} // namespace vl

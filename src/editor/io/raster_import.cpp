@@ -1,0 +1,194 @@
+// Open Image and Place Image as Layer; see raster_import.h.
+#include "editor/io/raster_import.h"
+
+#include "editor/core/canvas/context2d.h"
+#include "editor/core/compositor.h"
+#include "editor/core/document_lifecycle.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/history.h"
+#include "editor/core/platform.h"
+#include "editor/core/project_tabs.h"
+#include "editor/io/image_decoder.h"
+
+#include <cmath>
+
+namespace vl {
+
+namespace {
+
+// JavaScript's Math.round: halves go up.
+int roundHalfUp(double v)
+{
+    return int(std::floor(v + 0.5));
+}
+
+// The decoded image, or a null one when the file cannot be used as a layer.
+QImage decodeForLayer(const ChosenFile& file)
+{
+    DecodedImage decoded = decodeImage(file.bytes, file.name);
+    if (!decoded.ok() || decoded.image.width() > kMaxLayerSide || decoded.image.height() > kMaxLayerSide)
+        return {};
+    return std::move(decoded.image);
+}
+
+QString mediaTypeOf(const ChosenFile& file)
+{
+    return file.mediaType.isEmpty() ? mediaTypeForName(file.name) : file.mediaType;
+}
+
+} // namespace
+
+PlacedRect fitRule(int w, int h, int docW, int docH)
+{
+    PlacedRect r;
+    r.width = std::max(1, w);
+    r.height = std::max(1, h);
+    if (w > docW || h > docH) {
+        const double s = std::min(double(docW) / w, double(docH) / h) * 0.8;
+        r.width = std::max(1, roundHalfUp(w * s));
+        r.height = std::max(1, roundHalfUp(h * s));
+    }
+    r.x = std::max(0, roundHalfUp((docW - r.width) / 2.0));
+    r.y = std::max(0, roundHalfUp((docH - r.height) / 2.0));
+    return r;
+}
+
+QString nameWithoutExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+bool openImageFile(EditorState& state, const ChosenFile& file)
+{
+    const QImage image = decodeForLayer(file);
+    if (image.isNull())
+        return false;
+
+    const bool hasActiveTab = state.activeTabIdx >= 0 && state.activeTabIdx < int(state.projects.size());
+    if (hasActiveTab && !state.layers.empty())
+        state.projects[size_t(state.activeTabIdx)] = snapshotOpenDocument(state);
+
+    // The document takes the image's size, whatever it is: the layer limit
+    // above is the only bound.
+    state.docW = image.width();
+    state.docH = image.height();
+    state.layers.clear();
+    state.history.clear();
+    state.historyIdx = -1;
+    Layer layer(file.name, image.width(), image.height());
+    layer.canvas = image;
+    state.layers.push_back(std::move(layer));
+    state.activeLayerIdx = 0;
+    state.selectedLayerIdxs = {0};
+    state.editingMask = false;
+
+    const QString tabName = nameWithoutExtension(file.name);
+    const bool makesFirstTab = state.screen != Screen::Editor && state.projects.empty();
+    if (state.screen != Screen::Editor)
+        launchEditor(state);
+    if (makesFirstTab) {
+        state.projects.front().name = tabName;
+    } else {
+        ++state.tabCounter;
+        TabEntry tab = snapshotOpenDocument(state);
+        tab.name = tabName;
+        state.projects.push_back(std::move(tab));
+        state.activeTabIdx = int(state.projects.size()) - 1;
+    }
+    setActiveProjectId(state, newProjectId());
+
+    updateCanvasSize(state);
+    state.notify().layersChanged();
+    composite(state);
+    state.notify().fitRequested();
+    pushHistory(state, QStringLiteral("Open Image"));
+    state.notify().tabsChanged();
+    return true;
+}
+
+bool openImageOnWelcome(EditorState& state, const ChosenFile& file)
+{
+    if (!mediaTypeOf(file).startsWith(QLatin1String("image/")))
+        return false;
+    const QImage image = decodeForLayer(file);
+    if (image.isNull())
+        return false;
+    state.docW = image.width();
+    state.docH = image.height();
+    state.layers.clear();
+    state.history.clear();
+    state.historyIdx = -1;
+    Layer layer(file.name, image.width(), image.height());
+    layer.canvas = image;
+    state.layers.push_back(std::move(layer));
+    state.activeLayerIdx = 0;
+    state.selectedLayerIdxs = {0};
+    state.editingMask = false;
+    launchEditor(state);
+    setActiveProjectId(state, newProjectId());
+
+    updateCanvasSize(state);
+    state.notify().layersChanged();
+    composite(state);
+    state.notify().fitRequested();
+    pushHistory(state, QStringLiteral("Open Image"));
+    if (state.activeTabIdx >= 0 && state.activeTabIdx < int(state.projects.size()))
+        state.projects[size_t(state.activeTabIdx)].name = nameWithoutExtension(file.name);
+    state.notify().tabsChanged();
+    return true;
+}
+
+bool placeImageFile(EditorState& state, const ChosenFile& file)
+{
+    if (!mediaTypeOf(file).startsWith(QLatin1String("image/")))
+        return false;
+    const QImage image = decodeForLayer(file);
+    if (image.isNull())
+        return false;
+
+    const PlacedRect r = fitRule(image.width(), image.height(), state.docW, state.docH);
+    Layer layer(nameWithoutExtension(file.name), r.width, r.height);
+    if (r.width == image.width() && r.height == image.height()) {
+        layer.canvas = image;
+    } else {
+        Context2D ctx(layer.canvas);
+        ctx.setImageSmoothingEnabled(true);
+        ctx.setImageSmoothingQuality(QStringLiteral("high"));
+        ctx.drawImage(image, 0, 0, r.width, r.height);
+    }
+    layer.x = r.x;
+    layer.y = r.y;
+    const QString name = layer.name;
+
+    state.layers.insert(state.layers.begin(), std::move(layer));
+    state.activeLayerIdx = 0;
+    state.selectedLayerIdxs = {0};
+    state.selectionOrder = {0};
+    state.editingMask = false;
+    state.notify().layersChanged();
+    composite(state);
+    pushHistory(state, QStringLiteral("Place \"%1\"").arg(name));
+    return true;
+}
+
+void openFile(EditorState& state)
+{
+    state.closeMenus();
+    if (!state.platform)
+        return;
+    const std::vector<ChosenFile> files = state.platform->chooseFiles({QStringLiteral("image/*")}, false);
+    if (!files.empty())
+        openImageFile(state, files.front());
+}
+
+void placeImage(EditorState& state)
+{
+    state.closeMenus();
+    if (!state.platform)
+        return;
+    for (const ChosenFile& file : state.platform->chooseFiles({QStringLiteral("image/*")}, true))
+        placeImageFile(state, file);
+}
+
+} // namespace vl
