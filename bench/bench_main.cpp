@@ -2,6 +2,7 @@
 // ImageMagick doing the same work in memory, then prints one comparison table
 // with the memory-bandwidth floor of each workload.
 #include "bench_images.h"
+#include "editor/core/memory_tuning.h"
 #include "bench_report.h"
 #include "bench_workloads.h"
 #include "history_bench.h"
@@ -18,6 +19,8 @@ using namespace vl::bench;
 
 int main(int argc, char** argv)
 {
+    // Run with the allocator settings the editor itself uses.
+    vl::ensureLargeBufferAllocator(argv);
     // The canvas resolves fonts and colours through Qt's GUI layer; no window
     // is ever shown.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

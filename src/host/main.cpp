@@ -1,6 +1,7 @@
 // Vellumine's entry point: builds the configuration, opens the main window
 // and runs the event loop.
 #include "editor/core/canvas/drawing_sheet.h"
+#include "editor/core/memory_tuning.h"
 #include "editor/ui/app_config.h"
 #include "editor/ui/editor_controller.h"
 #include "editor/ui/main_window.h"
@@ -50,6 +51,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    vl::ensureLargeBufferAllocator(argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--render-sheet") == 0) {
             if (i + 1 >= argc) {
