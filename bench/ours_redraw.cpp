@@ -76,6 +76,15 @@ Framing viewAt(double zoom)
     return {QSize(kViewWidth, kViewHeight), zoom, -left * zoom, -top * zoom, QRectF(left, top, w, h)};
 }
 
+// The whole document fitted into the view with the viewport's 40-pixel
+// margin, as "Fit" shows a large document: every layer is drawn shrunk.
+Framing fitView()
+{
+    const double zoom = std::min((kViewWidth - 80.0) / kWidth, (kViewHeight - 80.0) / kHeight);
+    const QSize target(int(std::ceil(kWidth * zoom)), int(std::ceil(kHeight * zoom)));
+    return {target, zoom, 0, 0, QRectF(0, 0, kWidth, kHeight)};
+}
+
 Framing wholeDocument()
 {
     return {QSize(kWidth, kHeight), 1, 0, 0, QRectF(0, 0, kWidth, kHeight)};
@@ -333,6 +342,11 @@ void pan400(benchmark::State& st)
     runRedraw(st, RedrawCase::Pan400, viewAt(4), false, Change::Pan);
 }
 
+void panFit(benchmark::State& st)
+{
+    runRedraw(st, RedrawCase::PanFit, fitView(), false, Change::Pan);
+}
+
 void flatten(benchmark::State& st)
 {
     runRedraw(st, RedrawCase::Export, wholeDocument(), false, Change::None);
@@ -363,6 +377,7 @@ void registerOurRedrawBenchmarks()
     add("redraw/fast_400", fast400, kViewRuns);
     add("redraw/pan_100", pan100, kViewRuns);
     add("redraw/pan_400", pan400, kViewRuns);
+    add("redraw/pan_fit", panFit, kViewRuns);
     add("redraw/stroke_region_100", strokeRegion100, kViewRuns);
     add("redraw/flatten_100", flatten, kExportRuns);
     addRedrawNote("view: 1600x1000 device px, device pixel ratio 1, centred on the document; Context2D "

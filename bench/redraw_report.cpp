@@ -88,6 +88,7 @@ const char* redrawCaseName(RedrawCase c)
     case RedrawCase::Fast400: return "view 400%, stroke (fast)";
     case RedrawCase::Pan100: return "view 100%, after a pan";
     case RedrawCase::Pan400: return "view 400%, after a pan";
+    case RedrawCase::PanFit: return "view fit (30.7%), after a pan";
     case RedrawCase::StrokeRegion100: return "view 100%, stroke region (fast)";
     case RedrawCase::Export: return "whole document 100% (flatten)";
     }

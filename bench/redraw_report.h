@@ -10,8 +10,8 @@
 
 namespace vl::bench {
 
-enum class RedrawCase { View100, View400, Fast100, Fast400, Pan100, Pan400, StrokeRegion100, Export };
-inline constexpr int kRedrawCaseCount = 8;
+enum class RedrawCase { View100, View400, Fast100, Fast400, Pan100, Pan400, PanFit, StrokeRegion100, Export };
+inline constexpr int kRedrawCaseCount = 9;
 
 // One frame at 60 Hz, in seconds.
 inline constexpr double kFrameBudget = 1.0 / 60.0;

@@ -2,6 +2,7 @@
 // smoothing (nearest, bilinear, and no aliasing on strong downscales with
 // "high"), and raw pixel access with getImageData / putImageData.
 #include "editor/core/canvas/context2d.h"
+#include "editor/core/canvas/image_cache.h"
 
 #include "canvas_test_util.h"
 
@@ -195,4 +196,53 @@ TEST(CanvasImage, ImageDataRoundTripsRawPixels)
     Context2D c2(target);
     c2.putImageData(block, 1, 1, 1, 0, 5, 1);
     EXPECT_EQ(inkBounds(target), QRect(2, 1, 1, 1));
+}
+
+// A zoomed-out draw of most of an image shrinks the whole image once and,
+// from its second unchanged draw on, keeps the resampled copy; a draw of a
+// small part shrinks just that part. All of them must show the same picture
+// (up to Qt's one-level rounding of sample positions from another origin),
+// kept copies must repeat exactly, and a write must show at the next draw.
+TEST(CanvasImage, KeptShrinkAndResampleMatchDrawingTheVisiblePart)
+{
+    QImage source(1203, 901, QImage::Format_ARGB32_Premultiplied);
+    quint32 seed = 7;
+    for (int y = 0; y < source.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(source.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int a = int(seed >> 24);
+            row[x] = qRgba((int(seed >> 8) & 0xff) * a / 255, (int(seed >> 16) & 0xff) * a / 255, (x * a / 1203), a);
+        }
+    }
+    const double scale = 0.23; // two halvings, then bilinear
+    const double ox = 3.4, oy = -1.7;
+    auto draw = [&](QSize size, QPoint corner) {
+        QImage target(size, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        vl::Context2D ctx(target);
+        ctx.setImageSmoothingQuality(QStringLiteral("high"));
+        ctx.setTransform(scale, 0, 0, scale, ox - corner.x(), oy - corner.y());
+        ctx.drawImage(source, 0, 0);
+        return target;
+    };
+    vl::clearImageCache();
+    const QImage first = draw(QSize(290, 220), QPoint(0, 0));  // kept shrink, resampled as drawn
+    const QImage second = draw(QSize(290, 220), QPoint(0, 0)); // resample kept from here on
+    const QImage part = draw(QSize(40, 30), QPoint(150, 120));  // a small part: shrunk on its own
+    EXPECT_LE(vltest::maxDiff(first, second), 1);
+    EXPECT_LE(vltest::maxDiff(part, second.copy(150, 120, 40, 30)), 1);
+    EXPECT_EQ(vltest::maxDiff(draw(QSize(290, 220), QPoint(0, 0)), second), 0);
+    // A view moved by whole pixels uses the same kept copy.
+    EXPECT_EQ(vltest::maxDiff(draw(QSize(290, 220), QPoint(-7, 3)).copy(7, 0, 283, 217), second.copy(0, 3, 283, 217)), 0);
+
+    // Paint the top-left quarter opaque red: the next whole draw sees it.
+    for (int y = 0; y < 400; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(source.scanLine(y));
+        std::fill_n(row, 600, qRgba(255, 0, 0, 255));
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        const QImage after = draw(QSize(290, 220), QPoint(0, 0));
+        EXPECT_EQ(vltest::storedPixel(after, 40, 40), (vltest::Rgba{255, 0, 0, 255})) << pass;
+    }
 }

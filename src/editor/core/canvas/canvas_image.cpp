@@ -5,6 +5,7 @@
 #include "editor/core/canvas/context2d.h"
 
 #include "editor/core/canvas/context2d_state.h"
+#include "editor/core/canvas/image_cache.h"
 
 #include <QPainter>
 #include <cmath>
@@ -104,13 +105,34 @@ PreparedImage prepareImage(const QImage& image, const QRectF& visible, const QTr
         return out;
     QImage source = image;
     QRect area = crop;
-    if (image.format() != QImage::Format_ARGB32_Premultiplied) {
-        source = image.copy(crop).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        area = source.rect();
-    }
-    for (int lx = levelsX, ly = levelsY; lx > 0 || ly > 0; --lx, --ly) {
-        source = halve(source, area, lx > 0, ly > 0);
-        area = source.rect();
+    const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+    auto shrink = [levelsX, levelsY](QImage img, QRect part) {
+        for (int lx = levelsX, ly = levelsY; lx > 0 || ly > 0; --lx, --ly) {
+            img = halve(img, part, lx > 0, ly > 0);
+            part = img.rect();
+        }
+        return img;
+    };
+    if (premultiplied && (levelsX > 0 || levelsY > 0)
+        && 2 * qint64(crop.width()) * crop.height() >= qint64(image.width()) * image.height()) {
+        // Most of the image shows (a zoomed-out view): shrink all of it once
+        // and keep that. The crop lies on the mip grid, so the cached levels
+        // hold exactly the averages a crop would make.
+        const QByteArray slot = "mip " + QByteArray::number(image.cacheKey() >> 32) + ' '
+            + QByteArray::number(levelsX) + ' ' + QByteArray::number(levelsY);
+        source = cachedImage(slot, image.cacheKey(), CacheBuild::Now, [&] { return shrink(image, image.rect()); });
+        const int left = crop.x() / fx, top = crop.y() / fy;
+        const int right = (crop.x() + crop.width() + fx - 1) / fx, bottom = (crop.y() + crop.height() + fy - 1) / fy;
+        area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & source.rect();
+    } else {
+        if (!premultiplied) {
+            source = image.copy(crop).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            area = source.rect();
+        }
+        if (levelsX > 0 || levelsY > 0) {
+            source = shrink(source, area);
+            area = source.rect();
+        }
     }
     // Enough ring for every device pixel the outline touches to find a sample.
     const double finalScale = std::min(kx * fx, ky * fy);
@@ -245,6 +267,69 @@ void Context2D::drawImageRect(const QImage& image, QRectF source, QRectF dest)
     const QRect alignedRect = pixelAligned ? deviceRect.toRect() : QRect();
 
     const QRectF visibleDevice = bounds & QRectF(reachableRect(params)).adjusted(-2, -2, 2, 2);
+
+    // A shrunk, unrotated image that mostly shows (a zoomed-out view) is
+    // resampled whole once per scale and sub-pixel phase and kept: the next
+    // frames, and views moved by whole pixels, composite the kept copy.
+    if (m_fastPaths && s.smoothing && !params.shadow && !params.filter && sourceToDevice.type() <= QTransform::TxScale
+        && sourceToDevice.m11() < 1 && sourceToDevice.m22() < 1) {
+        const double area = deviceRect.width() * deviceRect.height();
+        const double shown = visibleDevice.width() * visibleDevice.height();
+        const double targetArea = double(m_target.width()) * m_target.height();
+        if (!visibleDevice.isEmpty() && area <= 4 * targetArea && area <= 64e6) {
+            // Built when the same pixels are drawn a second time with most of
+            // them showing; a layer being painted on, or a band of a view
+            // redrawing a few rows, draws the visible part as usual. Kept and
+            // cropped resamples can differ by one level where Qt rounds its
+            // sample positions from another origin.
+            const CacheBuild when = 2 * shown >= area ? CacheBuild::SecondSight : CacheBuild::Never;
+            const QPoint origin(int(std::floor(deviceRect.left())), int(std::floor(deviceRect.top())));
+            // The sub-pixel phase on a fine grid, so that views moved by whole
+            // pixels find the same copy despite floating-point noise.
+            const QTransform shifted = sourceToDevice * QTransform::fromTranslate(-origin.x(), -origin.y());
+            const QRectF shiftedRect = shifted.mapRect(source);
+            auto onGrid = [](double v) { return std::round(v * 1048576.0) / 1048576.0; };
+            const QTransform local = shifted
+                * QTransform::fromTranslate(onGrid(shiftedRect.left()) - shiftedRect.left(),
+                                            onGrid(shiftedRect.top()) - shiftedRect.top());
+            const QRectF localRect = local.mapRect(source);
+            QByteArray key = "resample " + QByteArray::number(image.cacheKey() >> 32);
+            for (double v : {source.x(), source.y(), source.width(), source.height(), local.m11(), local.m22(),
+                             onGrid(shiftedRect.left()), onGrid(shiftedRect.top()), double(int(s.smoothingQuality))})
+                key += ' ' + QByteArray::number(v, 'g', 17);
+            const QImage kept = cachedImage(key, image.cacheKey(), when, [&] {
+                const bool aligned = integral(localRect.left()) && integral(localRect.top())
+                    && integral(localRect.right()) && integral(localRect.bottom());
+                const PreparedImage whole = prepareImage(image, source, local, true, s.smoothingQuality, aligned);
+                QImage out(int(std::ceil(localRect.right())), int(std::ceil(localRect.bottom())),
+                           QImage::Format_ARGB32_Premultiplied);
+                out.fill(Qt::transparent);
+                if (whole.image.isNull())
+                    return out;
+                {
+                    QPainter p(&out);
+                    p.setRenderHint(QPainter::Antialiasing);
+                    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                    if (aligned)
+                        p.setClipRect(localRect.toRect());
+                    p.setTransform(whole.toDevice);
+                    p.drawImage(QPointF(0, 0), whole.image);
+                }
+                if (!aligned) {
+                    QPainterPath own;
+                    own.addRect(localRect);
+                    multiplyByCoverage(out, QTransform(), own);
+                }
+                return out;
+            });
+            if (!kept.isNull()) {
+                if (params.alpha <= 0 && !compositeOpClearsOutsideSource(params.op))
+                    return;
+                compositeSource(kept, origin, QRect(origin, kept.size()), params);
+                return;
+            }
+        }
+    }
     const QRectF visibleSource = visibleDevice.isEmpty() ? QRectF() : deviceToSource.mapRect(visibleDevice) & source;
     const PreparedImage prepared = visibleSource.isEmpty()
         ? PreparedImage()
