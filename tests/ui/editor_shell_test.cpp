@@ -8,6 +8,7 @@
 #include "editor/ui/link_interception.h"
 #include "editor/ui/main_window.h"
 #include "editor/ui/new_document_dialog.h"
+#include "editor/ui/new_project_dialog.h"
 #include "editor/ui/qt_platform.h"
 #include "editor/ui/welcome_screen.h"
 
@@ -40,6 +41,14 @@ protected:
         QTest::mouseClick(controller.welcomeScreen()->newDocumentButton(), Qt::LeftButton);
         return controller.newDocumentDialog();
     }
+    // New Project with the dialog's starting values (1920 x 1080).
+    void createProject()
+    {
+        QTest::mouseClick(controller.welcomeScreen()->newProjectButton(), Qt::LeftButton);
+        vl::NewProjectDialog* d = controller.welcomeScreen()->newProjectDialog();
+        ASSERT_TRUE(d->isVisible());
+        QTest::mouseClick(d->createButton(), Qt::LeftButton);
+    }
     void chooseBackground(vl::NewDocumentDialog* d, const QString& text)
     {
         d->backgroundField()->setCurrentIndex(d->backgroundField()->findText(text));
@@ -61,15 +70,15 @@ TEST_F(EditorShell, StartsOnTheWelcomeScreen)
 
 TEST_F(EditorShell, NewProjectShowsTheEditorWithAWhiteBackground)
 {
-    QTest::mouseClick(controller.welcomeScreen()->newProjectButton(), Qt::LeftButton);
+    createProject();
     ASSERT_EQ(controller.screens()->currentWidget(), controller.editorScreen());
     ASSERT_EQ(state().layers.size(), 1u);
     const vl::Layer& bg = state().layers[0];
     EXPECT_EQ(bg.name, QStringLiteral("Background"));
-    EXPECT_EQ(bg.canvas.size(), QSize(1200, 800));
-    EXPECT_EQ(bg.canvas.pixelColor(600, 400), QColor(Qt::white));
+    EXPECT_EQ(bg.canvas.size(), QSize(1920, 1080));
+    EXPECT_EQ(bg.canvas.pixelColor(960, 540), QColor(Qt::white));
     EXPECT_EQ(state().history.size(), 1u);
-    EXPECT_EQ(controller.editorScreen()->sizeLabel()->text(), QStringLiteral("1200 \u00d7 800"));
+    EXPECT_EQ(controller.editorScreen()->sizeLabel()->text(), QStringLiteral("1920 \u00d7 1080"));
 
     // Fitted: fully visible, never above 100 %, and the status bar agrees.
     const vl::DocumentView* view = controller.documentView();
@@ -214,7 +223,7 @@ TEST_F(EditorShell, ClosingAsksOnlyOverUnsavedChanges)
     // Nothing made yet: closes without a question.
     EXPECT_FALSE(vl::hasUnsavedChanges(state()));
 
-    QTest::mouseClick(controller.welcomeScreen()->newProjectButton(), Qt::LeftButton);
+    createProject();
     ASSERT_TRUE(vl::hasUnsavedChanges(state()));
     bool asked = false;
     QTimer::singleShot(0, [&] {

@@ -3,6 +3,7 @@
 // follows; the navigator draws the document and pans the view on a click.
 #include "editor/core/color_models.h"
 #include "editor/core/compositor.h"
+#include "editor/core/document_lifecycle.h"
 #include "editor/tools/viewport.h"
 #include "editor/ui/app_config.h"
 #include "editor/ui/color_panel.h"
@@ -35,8 +36,7 @@ protected:
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         state().platform = &platform;
-        QTest::mouseClick(controller.welcomeScreen()->newProjectButton(),
-                          Qt::LeftButton);
+        vl::launchEditor(state());
     }
     ~PanelsColor() override { state().platform = &window.platform(); }
 

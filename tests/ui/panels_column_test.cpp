@@ -2,6 +2,7 @@
 // registration order, collapsing, showing with its toasts, detaching by a head
 // drag and docking, and the workspace menu driving all of it with a real
 // settings file.
+#include "editor/core/document_lifecycle.h"
 #include "editor/core/kv_store.h"
 #include "editor/ui/app_config.h"
 #include "editor/ui/editor_controller.h"
@@ -31,8 +32,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         state().platform = &platform;
         controller.setWorkspaceStore(std::make_unique<vl::KeyValueStore>(storePath()));
-        QTest::mouseClick(controller.welcomeScreen()->newProjectButton(),
-                          Qt::LeftButton);
+        vl::launchEditor(state());
     }
     ~PanelsColumn() override { state().platform = &window.platform(); }
 

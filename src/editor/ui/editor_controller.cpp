@@ -1,13 +1,21 @@
 // Wiring between the editor state and the widgets of the shell.
 #include "editor/ui/editor_controller.h"
 
+#include "editor/core/autosave.h"
+#include "editor/core/compositor.h"
 #include "editor/core/document_lifecycle.h"
 #include "editor/core/history.h"
 #include "editor/core/kv_store.h"
+#include "editor/core/project_db.h"
 #include "editor/core/workspaces.h"
+#include "editor/io/project_file.h"
+#include "editor/io/raster_export.h"
+#include "editor/io/raster_import.h"
 #include "editor/tools/viewport.h"
 #include "editor/ui/document_view.h"
 #include "editor/ui/editor_screen.h"
+#include "editor/ui/export_dialog.h"
+#include "editor/ui/file_menu.h"
 #include "editor/ui/history_panel.h"
 #include "editor/ui/layer_effects_panel.h"
 #include "editor/ui/layers_panel.h"
@@ -16,20 +24,33 @@
 #include "editor/ui/new_document_dialog.h"
 #include "editor/ui/panel_column.h"
 #include "editor/ui/qt_platform.h"
+#include "editor/ui/tab_strip.h"
 #include "editor/ui/tool_bar.h"
 #include "editor/ui/view_cursor.h"
 #include "editor/ui/welcome_screen.h"
 #include "editor/ui/workspace_menu.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
-
+#include <QHBoxLayout>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QToolButton>
 
 namespace vl {
 
+namespace {
+
+// How long the welcome screen keeps looking for a late auto-save once none
+// is scheduled: the worker may still be writing a large document.
+constexpr int kSaveWatchIntervalMs = 250;
+constexpr int kSaveWatchIdleTicks = 40;
+
+} // namespace
+
 EditorController::EditorController(MainWindow& window)
     : m_window(window)
+    , m_dbPath(ProjectDatabase::defaultPath())
 {
     m_state.platform = &window.platform();
     m_state.listener = this;
@@ -45,8 +66,15 @@ EditorController::EditorController(MainWindow& window)
     m_editor->showDocumentSize(m_state.docW, m_state.docH);
     m_editor->showZoom(m_state.zoom);
 
-    connect(m_welcome, &WelcomeScreen::newProjectRequested, this, [this] { launchEditor(m_state); });
+    connect(m_welcome, &WelcomeScreen::createProjectRequested, this, &EditorController::createProject);
     connect(m_welcome, &WelcomeScreen::newDocumentRequested, this, &EditorController::newDoc);
+    connect(m_welcome, &WelcomeScreen::openImageRequested, this, [this] { openFile(m_state); });
+    connect(m_welcome, &WelcomeScreen::imageDropped, this,
+            [this](const ChosenFile& file) { openImageOnWelcome(m_state, file); });
+    connect(m_welcome, &WelcomeScreen::openRecentRequested, this, &EditorController::openRecent);
+    connect(m_welcome, &WelcomeScreen::renameRecentRequested, this, &EditorController::renameRecent);
+    connect(m_welcome, &WelcomeScreen::duplicateRecentRequested, this, &EditorController::duplicateRecent);
+    connect(m_welcome, &WelcomeScreen::deleteRecentRequested, this, &EditorController::deleteRecent);
     connect(m_editor, &EditorScreen::newRequested, this, &EditorController::newDoc);
     connect(m_editor, &EditorScreen::homeRequested, this, [this] { backToLanding(m_state); });
     ToolBar* tools = m_editor->toolBar();
@@ -64,6 +92,35 @@ EditorController::EditorController(MainWindow& window)
     connect(workspaces, &WorkspaceMenu::saveRequested, this, &EditorController::saveWorkspace);
     connect(workspaces, &WorkspaceMenu::resetRequested, this, &EditorController::resetWorkspace);
     connect(workspaces, &WorkspaceMenu::deleteRequested, this, &EditorController::deleteWorkspace);
+    // The File menu sits after the brand, before Home.
+    m_fileMenu = new FileMenu(m_editor);
+    QHBoxLayout* topBar = m_editor->topBarLayout();
+    topBar->insertWidget(std::max(0, topBar->indexOf(m_editor->homeButton())), m_fileMenu->button());
+    connect(m_fileMenu, &FileMenu::openImageRequested, this, [this] { openFile(m_state); });
+    connect(m_fileMenu, &FileMenu::placeImageRequested, this, [this] { placeImage(m_state); });
+    connect(m_fileMenu, &FileMenu::saveProjectRequested, this, &EditorController::saveProject);
+    connect(m_fileMenu, &FileMenu::openProjectRequested, this, [this] { loadProject(m_state); });
+    connect(m_fileMenu, &FileMenu::exportImageRequested, this, &EditorController::showExport);
+    connect(m_fileMenu, &FileMenu::quickExportRequested, this, [this] { quickExport(m_state); });
+    connect(m_fileMenu, &FileMenu::exportLayerRequested, this, [this] { exportLayer(m_state); });
+    connect(m_editor->layersPanel(), &LayersPanel::exportLayerRequested, this, [this] { exportLayer(m_state); });
+    m_saveWatch.setInterval(kSaveWatchIntervalMs);
+    connect(&m_saveWatch, &QTimer::timeout, this, [this] {
+        if (m_state.screen != Screen::Welcome || !m_autoSaver) {
+            m_saveWatch.stop();
+            return;
+        }
+        const int written = m_autoSaver->savesWritten();
+        if (written != m_savesSeen) {
+            m_savesSeen = written;
+            // The worker posts a save's recent-list entry before counting it.
+            QCoreApplication::sendPostedEvents(m_autoSaver.get(), QEvent::MetaCall);
+            refreshRecentGrid();
+            m_idleWatchTicks = 0;
+        } else if (!m_autoSaver->isScheduled() && ++m_idleWatchTicks > kSaveWatchIdleTicks) {
+            m_saveWatch.stop();
+        }
+    });
     // Saved workspaces from an earlier session; a missing file is not
     // created just to find it empty.
     const QString storePath = KeyValueStore::defaultPath();
@@ -71,6 +128,7 @@ EditorController::EditorController(MainWindow& window)
         m_workspaceStore = std::make_unique<KeyValueStore>(storePath);
         loadSavedWorkspaces(m_state, *m_workspaceStore);
     }
+    refreshRecentGrid();
     // Bars, cursor and status start from the initial tool.
     setTool(m_state, m_options, m_state.tool);
 
@@ -83,6 +141,9 @@ EditorController::~EditorController()
     // here.
     m_window.setUnsavedChangesQuery({});
     m_state.listener = nullptr;
+    // Saves already handed to the worker land; a scheduled one does not run
+    // (nothing is written at exit).
+    releaseAutoSaver();
     // The screens hold references to the state and the tool options, which
     // die with the controller: they go first.
     delete m_screens;
@@ -163,9 +224,136 @@ KeyValueStore* EditorController::workspaceStore()
 
 void EditorController::setWorkspaceStore(std::unique_ptr<KeyValueStore> store)
 {
+    releaseAutoSaver();
     m_workspaceStore = std::move(store);
     if (m_workspaceStore)
         loadSavedWorkspaces(m_state, *m_workspaceStore);
+    refreshRecentGrid();
+}
+
+KeyValueStore* EditorController::existingSettingsStore()
+{
+    if (!m_workspaceStore && QFileInfo::exists(KeyValueStore::defaultPath()))
+        m_workspaceStore = std::make_unique<KeyValueStore>(KeyValueStore::defaultPath());
+    return m_workspaceStore.get();
+}
+
+void EditorController::showExport()
+{
+    m_state.closeMenus();
+    exportDialog()->present();
+}
+
+ExportDialog* EditorController::exportDialog()
+{
+    if (!m_exportDialog)
+        m_exportDialog = new ExportDialog(m_state, &m_window);
+    return m_exportDialog;
+}
+
+void EditorController::saveProject()
+{
+    vl::saveProject(m_state, &autoSaver().cache());
+}
+
+AutoSaver& EditorController::autoSaver()
+{
+    if (!m_autoSaver) {
+        m_autoSaver = std::make_unique<AutoSaver>(m_state, workspaceStore(), m_dbPath);
+        m_autoSaver->setThumbnailSource([this] { return thumbnailImage(); });
+        m_savesSeen = 0;
+    }
+    return *m_autoSaver;
+}
+
+void EditorController::releaseAutoSaver()
+{
+    m_saveWatch.stop();
+    if (!m_autoSaver)
+        return;
+    m_autoSaver->waitForIdle();
+    m_autoSaver.reset();
+}
+
+void EditorController::watchAutoSave()
+{
+    if (!m_autoSaver)
+        return;
+    m_idleWatchTicks = 0;
+    m_saveWatch.start();
+}
+
+QImage EditorController::thumbnailImage()
+{
+    if (m_state.docW <= 0 || m_state.docH <= 0 || m_state.layers.empty())
+        return {};
+    constexpr double kSide = 240;
+    const double s = std::min({kSide / m_state.docW, kSide / m_state.docH, 1.0});
+    QImage target(std::max(1, int(std::lround(m_state.docW * s))), std::max(1, int(std::lround(m_state.docH * s))),
+                  QImage::Format_ARGB32_Premultiplied);
+    target.fill(0);
+    Context2D ctx(target);
+    ctx.setImageSmoothingEnabled(true);
+    ctx.setImageSmoothingQuality(QStringLiteral("high"));
+    ctx.scale(s, s);
+    drawLayers(m_state, ctx, false, s);
+    return target;
+}
+
+std::vector<RecentProject> EditorController::recentProjects()
+{
+    KeyValueStore* store = existingSettingsStore();
+    return store ? getRecent(*store) : std::vector<RecentProject>{};
+}
+
+void EditorController::refreshRecentGrid()
+{
+    m_welcome->showRecent(recentProjects());
+}
+
+void EditorController::createProject(int width, int height, const QString& name)
+{
+    vl::createProject(m_state, workspaceStore(), width, height, name);
+    refreshRecentGrid();
+}
+
+void EditorController::openRecent(int index)
+{
+    if (KeyValueStore* store = existingSettingsStore())
+        openRecentProject(m_state, *store, index, m_dbPath);
+}
+
+void EditorController::renameRecent(int index)
+{
+    KeyValueStore* store = existingSettingsStore();
+    const std::vector<RecentProject> list = recentProjects();
+    if (!store || index < 0 || index >= int(list.size()) || !m_state.platform)
+        return;
+    const std::optional<QString> answer =
+        m_state.platform->prompt(QStringLiteral("Rename project:"), list[size_t(index)].name);
+    if (answer && vl::renameRecent(*store, index, *answer))
+        refreshRecentGrid();
+}
+
+void EditorController::duplicateRecent(int index)
+{
+    if (KeyValueStore* store = existingSettingsStore()) {
+        vl::duplicateRecent(*store, index, m_dbPath);
+        refreshRecentGrid();
+    }
+}
+
+void EditorController::deleteRecent(int index)
+{
+    KeyValueStore* store = existingSettingsStore();
+    const std::vector<RecentProject> list = recentProjects();
+    if (!store || index < 0 || index >= int(list.size()) || !m_state.platform)
+        return;
+    if (!m_state.platform->confirm(QStringLiteral("Delete \"%1\"?").arg(list[size_t(index)].name)))
+        return;
+    vl::deleteRecent(*store, index, m_dbPath);
+    // The rebuilt grid has no card selected.
+    refreshRecentGrid();
 }
 
 void EditorController::showCurrentScreen()
@@ -221,6 +409,7 @@ void EditorController::multiSelectModeChanged()
 
 void EditorController::tabsChanged()
 {
+    m_editor->tabStrip()->rebuild();
     Q_EMIT tabStripNeedsRedraw();
 }
 
@@ -228,14 +417,20 @@ void EditorController::screenChanged()
 {
     showCurrentScreen();
     // Keys go to the document, not to whichever top-bar button is first.
-    if (m_state.screen == Screen::Editor)
+    if (m_state.screen == Screen::Editor) {
         documentView()->setFocus(Qt::OtherFocusReason);
+    } else {
+        refreshRecentGrid();
+        watchAutoSave();
+    }
 }
 
 void EditorController::closeMenus()
 {
     if (m_editor)
         m_editor->workspaceMenu()->close();
+    if (m_fileMenu)
+        m_fileMenu->menu()->hide();
     Q_EMIT menusClosing();
 }
 
@@ -246,6 +441,7 @@ void EditorController::fitRequested()
 
 void EditorController::stepRecorded()
 {
+    autoSaver().stepRecorded();
     Q_EMIT historyStepRecorded();
 }
 

@@ -1,24 +1,30 @@
 // The editor controller: owns the one EditorState and the tool options,
 // listens to the state, and binds it to the main window's two screens, the
 // document view, the tool and option bars, the History panel and the New
-// Document dialog. Panels of later features follow the state through the
-// controller's signals.
+// Document dialog; the welcome screen's recent projects, the tab strip, the
+// File menu and its export dialog, and the auto-save. Panels of later
+// features follow the state through the controller's signals.
 #pragma once
 
 #include "editor/core/editor_listener.h"
+#include "editor/core/recent_projects.h"
 #include "editor/core/editor_state.h"
 #include "editor/tools/tool_options.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 class QStackedWidget;
 
 namespace vl {
 
+class AutoSaver;
 class DocumentView;
 class EditorScreen;
+class ExportDialog;
+class FileMenu;
 class KeyValueStore;
 class MainWindow;
 class NewDocumentDialog;
@@ -58,8 +64,36 @@ public:
     void pickColor(const QString& which);
     // Where workspaces persist: the default settings file, opened on first
     // write. Tests hand in a store of their own (or none).
+    // The same settings store keeps the recent-projects list.
     KeyValueStore* workspaceStore();
     void setWorkspaceStore(std::unique_ptr<KeyValueStore> store);
+
+    // Projects and files.
+    FileMenu* fileMenu() const { return m_fileMenu; }
+    // VL.showExport: closes menus and opens the export dialog (one per
+    // window, so it keeps its settings).
+    void showExport();
+    ExportDialog* exportDialog();
+    // VL.saveProject, reusing the encodings the auto-save keeps.
+    void saveProject();
+    // The auto-save (made on first use, with the settings store and the
+    // project database).
+    AutoSaver& autoSaver();
+    // The project database file: ProjectDatabase::defaultPath() at start.
+    QString projectDatabasePath() const { return m_dbPath; }
+    // The recent list as the settings store holds it (empty without one).
+    std::vector<RecentProject> recentProjects();
+    // wsRenderGrid: the welcome screen's grid from the stored list.
+    void refreshRecentGrid();
+    // The welcome screen's entry points and card actions.
+    void createProject(int width, int height, const QString& name);
+    void openRecent(int index);
+    void renameRecent(int index);
+    void duplicateRecent(int index);
+    void deleteRecent(int index);
+    // The composite at thumbnail size (at most 240 px a side), drawn on the
+    // interface thread for the auto-save.
+    QImage thumbnailImage();
 
     // EditorListener
     void redrawRequested() override;
@@ -94,6 +128,14 @@ Q_SIGNALS:
 
 private:
     void showCurrentScreen();
+    // The settings store when it exists, without creating the file.
+    KeyValueStore* existingSettingsStore();
+    // Finishes the auto-saver's work and drops it (it keeps a pointer to the
+    // settings store).
+    void releaseAutoSaver();
+    // While the welcome screen shows, saves that finish late still reach
+    // the grid.
+    void watchAutoSave();
 
     MainWindow& m_window;
     EditorState m_state;
@@ -103,6 +145,14 @@ private:
     EditorScreen* m_editor = nullptr;
     QPointer<NewDocumentDialog> m_newDocDialog;
     std::unique_ptr<KeyValueStore> m_workspaceStore;
+    QString m_dbPath;
+    FileMenu* m_fileMenu = nullptr;
+    QPointer<ExportDialog> m_exportDialog;
+    // After the settings store: it goes first.
+    std::unique_ptr<AutoSaver> m_autoSaver;
+    QTimer m_saveWatch;
+    int m_savesSeen = 0;
+    int m_idleWatchTicks = 0;
 };
 
 } // namespace vl

@@ -27,6 +27,7 @@ class NavigatorPanel;
 class OptionBar;
 class PanelColumn;
 class RulerWidget;
+class TabStrip;
 class ToolBar;
 class ToolOptions;
 class WorkspaceMenu;
@@ -62,6 +63,8 @@ public:
     // Where later features put their top-bar controls and side panels.
     QHBoxLayout* topBarLayout() const { return m_topBar; }
     QHBoxLayout* centreLayout() const { return m_centre; }
+    // The project tabs under the top bar.
+    TabStrip* tabStrip() const { return m_tabStrip; }
 
     // Status bar texts: "W × H" and round(zoom × 100) + "%".
     void showDocumentSize(int w, int h);
@@ -125,6 +128,7 @@ private:
     QToolButton* m_zoomFit = nullptr;
     QHBoxLayout* m_topBar = nullptr;
     QHBoxLayout* m_centre = nullptr;
+    TabStrip* m_tabStrip = nullptr;
 };
 
 // "W × H", as the status bar shows a document size.
