@@ -15,14 +15,16 @@
 #include "editor/ui/option_bar.h"
 #include "editor/ui/panel_column.h"
 #include "editor/ui/ruler_widget.h"
+#include "editor/ui/tab_strip.h"
 #include "editor/ui/tool_bar.h"
 #include "editor/ui/view_cursor.h"
 #include "editor/ui/workspace_menu.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -84,9 +86,53 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
         "QWidget#panel-head { background: #1f1f26; }"
         "QLabel#panel-title { color: #e8e8f0; font-weight: 600; font-size: 12px; }"
         "QWidget#panel-head QToolButton { padding: 0 5px; font-size: 12px; color: #a8a8b4; }"
+        "QFrame[panel=\"true\"] QToolButton { padding: 0 2px; border-radius: 4px; }"
         "QWidget#histogram-body { background: #141418; }"
-        "QWidget#color-panel QLineEdit { background: #111114; color: #e0e0e8; border: 1px solid #34343e;"
-        " border-radius: 4px; padding: 2px 4px; font-size: 12px; }"));
+        // Every field of a panel, docked or floating, wears the dark theme.
+        "QFrame[panel=\"true\"] QLineEdit, QFrame[panel=\"true\"] QComboBox, QFrame[panel=\"true\"] QSpinBox {"
+        " background: #111114; color: #e0e0e8; border: 1px solid #34343e; border-radius: 4px; padding: 2px 4px;"
+        " font-size: 12px; selection-background-color: #3a4a8a; }"
+        "QFrame[panel=\"true\"] QLineEdit:focus, QFrame[panel=\"true\"] QComboBox:focus,"
+        " QFrame[panel=\"true\"] QSpinBox:focus { border-color: #6b8cff; }"
+        "QFrame[panel=\"true\"] QComboBox { padding-right: 18px; }"
+        "QFrame[panel=\"true\"] QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+        " width: 16px; border: none; }"
+        "QFrame[panel=\"true\"] QComboBox::down-arrow { image: url(:/icons/panel/chevron-down.svg); width: 10px;"
+        " height: 10px; }"
+        "QFrame[panel=\"true\"] QComboBox QAbstractItemView { background: #1f1f26; color: #e0e0e8;"
+        " border: 1px solid #34343e; selection-background-color: #3a4a8a; outline: none; }"
+        "QFrame[panel=\"true\"] QSpinBox { padding-right: 16px; }"
+        "QFrame[panel=\"true\"] QSpinBox::up-button, QFrame[panel=\"true\"] QSpinBox::down-button {"
+        " subcontrol-origin: border; width: 14px; border: none; background: transparent; }"
+        "QFrame[panel=\"true\"] QSpinBox::up-button { subcontrol-position: top right; }"
+        "QFrame[panel=\"true\"] QSpinBox::down-button { subcontrol-position: bottom right; }"
+        "QFrame[panel=\"true\"] QSpinBox::up-button:hover, QFrame[panel=\"true\"] QSpinBox::down-button:hover {"
+        " background: #2a2a32; }"
+        "QFrame[panel=\"true\"] QSpinBox::up-arrow { image: url(:/icons/panel/chevron-up.svg); width: 8px; height: 8px; }"
+        "QFrame[panel=\"true\"] QSpinBox::down-arrow { image: url(:/icons/panel/chevron-down.svg); width: 8px;"
+        " height: 8px; }"
+        "QFrame[panel=\"true\"] QPushButton { background: #24242c; color: #e0e0e8; border: 1px solid #34343e;"
+        " border-radius: 4px; padding: 4px 10px; font-size: 12px; }"
+        "QFrame[panel=\"true\"] QPushButton:hover { background: #2a2a32; }"
+        "QFrame[panel=\"true\"] QPushButton:pressed { background: #3a4a8a; }"
+        // Thin dark scroll bars for the panel column, the panels and the tool bar.
+        "QWidget#panel-column QScrollBar:vertical, QFrame[panel=\"true\"] QScrollBar:vertical,"
+        " QScrollArea#tool-scroll QScrollBar:vertical { background: #18181c; border: none; width: 7px; margin: 0; }"
+        "QWidget#panel-column QScrollBar::handle:vertical, QFrame[panel=\"true\"] QScrollBar::handle:vertical,"
+        " QScrollArea#tool-scroll QScrollBar::handle:vertical { background: #3a3a46; border-radius: 3px;"
+        " min-height: 24px; }"
+        "QWidget#panel-column QScrollBar::handle:vertical:hover, QFrame[panel=\"true\"]"
+        " QScrollBar::handle:vertical:hover, QScrollArea#tool-scroll QScrollBar::handle:vertical:hover {"
+        " background: #4a4a5a; }"
+        "QWidget#panel-column QScrollBar::add-line:vertical, QWidget#panel-column QScrollBar::sub-line:vertical,"
+        " QFrame[panel=\"true\"] QScrollBar::add-line:vertical, QFrame[panel=\"true\"] QScrollBar::sub-line:vertical,"
+        " QScrollArea#tool-scroll QScrollBar::add-line:vertical, QScrollArea#tool-scroll QScrollBar::sub-line:vertical"
+        " { height: 0; }"
+        "QWidget#panel-column QScrollBar::add-page:vertical, QWidget#panel-column QScrollBar::sub-page:vertical,"
+        " QFrame[panel=\"true\"] QScrollBar::add-page:vertical, QFrame[panel=\"true\"] QScrollBar::sub-page:vertical,"
+        " QScrollArea#tool-scroll QScrollBar::add-page:vertical, QScrollArea#tool-scroll QScrollBar::sub-page:vertical"
+        " { background: none; }"
+        "QScrollArea#tool-scroll, QScrollArea#tool-scroll > QWidget > QWidget { background: #1b1b20; }"));
 
     auto* topBar = new QWidget(this);
     topBar->setObjectName(QStringLiteral("editor-topbar"));
@@ -117,8 +163,19 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
     m_centre = new QHBoxLayout(centre);
     m_centre->setContentsMargins(0, 0, 0, 0);
     m_centre->setSpacing(0);
-    m_toolBar = new ToolBar(centre);
-    m_centre->addWidget(m_toolBar);
+    // The tool bar is taller than a small window: it scrolls rather than
+    // squeezing its buttons on top of each other.
+    // Named before it has a parent: the style sheet matches its scroll bar
+    // when it first polishes it.
+    auto* toolScroll = new QScrollArea;
+    toolScroll->setObjectName(QStringLiteral("tool-scroll"));
+    toolScroll->setFrameShape(QFrame::NoFrame);
+    toolScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    toolScroll->setWidgetResizable(true);
+    m_toolBar = new ToolBar(toolScroll);
+    toolScroll->setWidget(m_toolBar);
+    toolScroll->setFixedWidth(m_toolBar->minimumWidth() + 7);
+    m_centre->addWidget(toolScroll);
     m_centre->addWidget(buildCanvasArea(), 1);
     m_column = new PanelColumn(this, centre);
     m_centre->addWidget(m_column);
@@ -128,6 +185,8 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(topBar);
+    m_tabStrip = new TabStrip(state, options, this);
+    layout->addWidget(m_tabStrip);
     layout->addWidget(m_optionBar);
     layout->addWidget(centre, 1);
     layout->addWidget(buildStatusBar());
@@ -180,6 +239,10 @@ void EditorScreen::buildPanels()
     histogram->setMinimumHeight(110);
     m_colorPanel = new ColorPanel(m_state);
     m_layers = new LayersPanel(m_state);
+    // The layer list takes the column's spare height.
+    QSizePolicy layersPolicy = m_layers->sizePolicy();
+    layersPolicy.setVerticalStretch(1);
+    m_layers->setSizePolicy(layersPolicy);
     m_effects = new LayerEffectsPanel(m_state);
 
     for (const PanelInfo& info : panelTable()) {

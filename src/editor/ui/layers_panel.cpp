@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDrag>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,6 +46,27 @@ const QColor kSelectedBackground(0x2a, 0x32, 0x58);
 const QColor kGroupBackground(0x22, 0x22, 0x2a);
 const QColor kAccentBar(0x6a, 0x80, 0xe0);
 constexpr int kClipIndent = 14;
+// The list shows at least this many rows before it scrolls.
+constexpr int kMinVisibleRows = 5;
+
+// The panel's own pictures for the buttons whose glyphs the usual desktop
+// fonts lack. A build without the resources gets a null icon and the button
+// keeps showing its text.
+QIcon panelIcon(const char* name)
+{
+    const QString path = QStringLiteral(":/icons/panel/") + QLatin1String(name) + QStringLiteral(".svg");
+    return QFile::exists(path) ? QIcon(path) : QIcon();
+}
+
+// The group row's folder is a style-sheet image over the label's (hidden)
+// folder text, so the label still reads as the folder symbol.
+QString groupThumbStyle()
+{
+    static const QString style = QFile::exists(QStringLiteral(":/icons/panel/folder.svg"))
+        ? QStringLiteral("QLabel { image: url(:/icons/panel/folder.svg); color: transparent; padding: 5px; }")
+        : QString();
+    return style;
+}
 
 // The thumbnail over a small checkerboard, so transparency reads as such.
 QPixmap thumbnailPixmap(const QImage& thumb)
@@ -82,6 +104,7 @@ LayerRow::LayerRow(LayersPanel& panel, QWidget* parent)
     m_visibility->setToolTip(tr("Toggle visibility"));
     m_visibility->setAccessibleName(m_visibility->toolTip());
     m_visibility->setFocusPolicy(Qt::NoFocus);
+    m_visibility->setIconSize(QSize(16, 16));
     m_thumb = new QLabel(this);
     m_thumb->setObjectName(QStringLiteral("layer-thumb"));
     m_thumb->setFixedSize(LayersPanel::kThumbSize, LayersPanel::kThumbSize);
@@ -95,6 +118,9 @@ LayerRow::LayerRow(LayersPanel& panel, QWidget* parent)
     m_mask->setFocusPolicy(Qt::NoFocus);
     m_name = new QLabel(this);
     m_name->setObjectName(QStringLiteral("layer-name"));
+    // A long name is cut at the row's end instead of widening the column.
+    m_name->setMinimumWidth(1);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_editor = new QLineEdit(this);
     m_editor->setObjectName(QStringLiteral("layer-name-edit"));
     m_editor->setAccessibleName(tr("Layer name"));
@@ -238,9 +264,17 @@ LayersPanel::LayersPanel(EditorState& state, QWidget* parent)
         "QLabel { color: #d8d8e0; font-size: 12px; }"
         "QLabel#layer-count-badge { background: #6a80e0; color: white; border-radius: 7px; padding: 0 5px; }"
         "QLabel#layer-fx-badge { color: #9fb0ff; font-style: italic; }"
-        "QToolButton { color: #d8d8e0; }"));
+        "QToolButton { color: #d8d8e0; }"
+        "QWidget#layers-tools QToolButton { padding: 0; font-size: 13px; border: 1px solid transparent;"
+        " border-radius: 4px; }"
+        "QWidget#layers-tools QToolButton:hover { background: #2a2a32; border-color: #34343e; }"
+        "QWidget#layers-tools QToolButton:checked { background: #3a4a8a; border-color: #6b8cff; }"
+        "QScrollArea#layers-scroll, QWidget#layers-rows { background: #141418; }"));
 
-    auto* tools = new QHBoxLayout;
+    // The tool row shares the panel's width out evenly, however narrow.
+    auto* toolsHost = new QWidget(this);
+    toolsHost->setObjectName(QStringLiteral("layers-tools"));
+    auto* tools = new QHBoxLayout(toolsHost);
     tools->setContentsMargins(4, 4, 4, 2);
     tools->setSpacing(1);
     const struct {
@@ -261,9 +295,20 @@ LayersPanel::LayersPanel(EditorState& state, QWidget* parent)
         {"✎", "Rename Layer", "layers-rename"},
         {"⬇", "Export Layer as PNG", "layers-export"},
     };
-    for (const auto& b : buttons)
-        tools->addWidget(addToolButton(QString::fromUtf8(b.text), QString::fromUtf8(b.tip), QString::fromLatin1(b.name)));
-    tools->addStretch(1);
+    for (const auto& b : buttons) {
+        QToolButton* button = addToolButton(QString::fromUtf8(b.text), QString::fromUtf8(b.tip), QString::fromLatin1(b.name));
+        button->setParent(toolsHost);
+        button->setMinimumSize(16, 24);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setIconSize(QSize(15, 15));
+        tools->addWidget(button);
+    }
+    const struct {
+        const char* name;
+        const char* icon;
+    } icons[] = {{"layers-group", "folder"}, {"layers-duplicate", "duplicate"}, {"layers-delete", "trash"}};
+    for (const auto& i : icons)
+        toolButton(QString::fromLatin1(i.name))->setIcon(panelIcon(i.icon));
     toolButton(QStringLiteral("layers-multi"))->setCheckable(true);
 
     EditorState& s = m_state;
@@ -285,9 +330,13 @@ LayersPanel::LayersPanel(EditorState& state, QWidget* parent)
 
     auto* blendRow = new QHBoxLayout;
     blendRow->setContentsMargins(6, 2, 6, 4);
+    blendRow->setSpacing(6);
     auto* blendLabel = new QLabel(tr("Blend"), this);
     m_blend = new QComboBox(this);
     m_blend->setObjectName(QStringLiteral("layer-blend"));
+    // Narrow enough for the column; the popup still shows whole names.
+    m_blend->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_blend->setMinimumContentsLength(6);
     for (const BlendMode& mode : kBlendModes)
         m_blend->addItem(QString::fromLatin1(mode.label), QString::fromLatin1(mode.value));
     blendLabel->setBuddy(m_blend);
@@ -316,11 +365,12 @@ LayersPanel::LayersPanel(EditorState& state, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(m_rowsHost);
+    scroll->setMinimumHeight(kMinVisibleRows * (kThumbSize + 8 + m_rowsLayout->spacing()));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addLayout(tools);
+    layout->addWidget(toolsHost);
     layout->addLayout(blendRow);
     layout->addWidget(scroll, 1);
 
@@ -401,7 +451,13 @@ void LayersPanel::fillRow(LayerRow& row, int idx)
     row.m_indent->setVisible(layer.clippedTo);
     row.m_clipMark->setVisible(layer.clippedTo);
     row.m_visibility->setText(layer.visible ? QStringLiteral("👁") : QStringLiteral("◌"));
+    static const QIcon shownIcon = panelIcon("eye");
+    static const QIcon hiddenIcon = panelIcon("eye-off");
+    row.m_visibility->setIcon(layer.visible ? shownIcon : hiddenIcon);
 
+    const QString thumbStyle = layer.isGroup ? groupThumbStyle() : QString();
+    if (row.m_thumb->styleSheet() != thumbStyle)
+        row.m_thumb->setStyleSheet(thumbStyle);
     if (layer.isGroup) {
         row.m_thumb->setText(QStringLiteral("📁"));
         row.m_thumbKey = 0;

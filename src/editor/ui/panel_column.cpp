@@ -102,6 +102,7 @@ void Panel::setCollapsed(bool collapsed)
     m_collapsed = collapsed;
     m_body->setVisible(!collapsed);
     refreshHead();
+    m_column.updateStretch(this);
     if (m_detached)
         adjustSize();
 }
@@ -183,7 +184,8 @@ PanelColumn::PanelColumn(QWidget* floatArea, QWidget* parent)
     m_stackLayout = new QVBoxLayout(m_stack);
     m_stackLayout->setContentsMargins(0, 0, 0, 0);
     m_stackLayout->setSpacing(0);
-    m_stackLayout->addStretch(1);
+    // Takes what is left when no open panel stretches.
+    m_stackLayout->addStretch(0);
     m_scroll->setWidget(m_stack);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -232,6 +234,15 @@ void PanelColumn::placeInColumn(Panel* panel)
     panel->setMaximumWidth(QWIDGETSIZE_MAX);
     m_stackLayout->insertWidget(index, panel);
     panel->setVisible(!panel->m_hidden);
+    updateStretch(panel);
+}
+
+void PanelColumn::updateStretch(Panel* panel)
+{
+    if (panel->isDetached() || m_stackLayout->indexOf(panel) < 0)
+        return;
+    const bool open = panel->isShown() && !panel->isCollapsed();
+    m_stackLayout->setStretchFactor(panel, open ? panel->body()->sizePolicy().verticalStretch() : 0);
 }
 
 void PanelColumn::togglePanel(const QString& id)
@@ -266,6 +277,7 @@ void PanelColumn::setPanelShown(const QString& id, bool shown)
     if (shown)
         p->setCollapsed(false);
     p->setVisible(shown);
+    updateStretch(p);
     if (shown && p->isDetached())
         p->raise();
     Q_EMIT panelChanged(id);

@@ -71,7 +71,9 @@ private:
 class PanelColumn : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 264;
+    // Wide enough for the navigator's fixed thumbnail beside a scroll bar;
+    // every other panel shrinks its contents to the width.
+    static constexpr int kWidth = 276;
 
     // Detached panels float over `floatArea` (the editor screen).
     PanelColumn(QWidget* floatArea, QWidget* parent = nullptr);
@@ -110,6 +112,9 @@ Q_SIGNALS:
 private:
     friend class Panel;
     void placeInColumn(Panel* panel);
+    // A docked, open panel whose body asks for a vertical stretch shares the
+    // column's spare height by it; other panels keep their natural height.
+    void updateStretch(Panel* panel);
 
     QWidget* m_floatArea = nullptr;
     QScrollArea* m_scroll = nullptr;
