@@ -159,6 +159,6 @@ void fxStepWithRedraw(benchmark::State& run)
 BENCHMARK(thumbnailsFirst)->Name("layers/thumbnails_first_build")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(thumbnailsOneChanged)->Name("layers/thumbnails_one_changed")->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
 BENCHMARK(fxStepState)->Name("layers/fx_step_state")->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
-BENCHMARK(fxStepWithRedraw)->Name("layers/fx_step_with_redraw")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(fxStepWithRedraw)->Name("layers/fx_step_with_redraw")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace vl::bench

@@ -444,6 +444,54 @@ TEST_F(Compositor, CachedEffectsFollowEveryChange)
     EXPECT_EQ(vltest::maxDiff(render(), fresh()), 0);
 }
 
+// The clipped result is kept between frames; every change to either layer or
+// their places must show, at full size and shrunk (where kept resamples may
+// round one level apart from a first drawing).
+TEST_F(Compositor, KeptClippingFollowsBothLayers)
+{
+    state.layers.push_back(solidLayer(QStringLiteral("clipped"), 30, 30, {220, 30, 30, 255}, 5, 5));
+    state.layers.back().clippedTo = true;
+    state.layers.push_back(solidLayer(QStringLiteral("base"), 20, 20, {30, 30, 220, 255}, 10, 10));
+    Layer& clipped = state.layers[0];
+    Layer& base = state.layers[1];
+    auto fresh = [&](double resolution) {
+        // The same layers, never drawn before: no kept work of theirs.
+        std::vector<Layer> kept;
+        std::swap(kept, state.layers);
+        for (const Layer& l : kept)
+            state.layers.push_back(l.snapshot());
+        const QImage img = render(false, resolution);
+        std::swap(kept, state.layers);
+        return img;
+    };
+    auto check = [&](const char* what) {
+        for (double resolution : {1.0, 0.6}) {
+            render(false, resolution); // fills the caches
+            EXPECT_LE(vltest::maxDiff(render(false, resolution), fresh(resolution)), resolution == 1 ? 0 : 1)
+                << what << " at " << resolution;
+        }
+    };
+    check("first");
+    {
+        Context2D c(base.canvas);
+        c.setFillStyle(QStringLiteral("#00ff00"));
+        c.fillRect(0, 0, 8, 20);
+    }
+    const QImage afterBase = render();
+    EXPECT_EQ(vltest::storedPixel(afterBase, 12, 20), (vltest::Rgba{220, 30, 30, 255}));
+    check("base painted");
+    base.x = 14;
+    check("base moved");
+    {
+        Context2D c(clipped.canvas);
+        c.setFillStyle(QStringLiteral("#ffffff"));
+        c.fillRect(10, 10, 5, 5);
+    }
+    check("clipped layer painted");
+    clipped.x = 2.5;
+    check("clipped layer moved off whole pixels");
+}
+
 } // namespace
 
 namespace {

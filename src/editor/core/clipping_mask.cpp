@@ -2,6 +2,7 @@
 // layer directly below it at drawing time: drawing it (for drawLayers) and
 // toggling it.
 #include "editor/core/compositor.h"
+
 #include "editor/core/compositor_internal.h"
 
 #include "editor/core/history.h"
@@ -17,6 +18,9 @@
 namespace vl {
 
 namespace {
+
+// How far beyond the view, in device pixels, a kept clipped result reaches.
+constexpr double kClipMargin = 256;
 
 bool wholePixel(double v)
 {
@@ -100,7 +104,7 @@ bool clipWholePixels(QImage& scratch, const QRect& area, const Layer& layer, con
 
 } // namespace
 
-void drawClipped(EditorState& state, Context2D& target, const Layer& layer, const Layer& base)
+void drawClipped(EditorState& state, Context2D& target, Layer& layer, const Layer& base)
 {
     // Only where the layer, the base, the document and the target's view
     // overlap can anything show; a scratch over that rectangle holds what a
@@ -128,24 +132,48 @@ void drawClipped(EditorState& state, Context2D& target, const Layer& layer, cons
         return;
     auto down = [g](double v, int origin) { return origin + int(std::floor((v - origin) / g)) * g; };
     auto up = [g](double v, int origin) { return origin + int(std::ceil((v - origin) / g)) * g; };
-    const QRect area = QRect(QPoint(down(near.left(), shared.left()), down(near.top(), shared.top())),
-                             QPoint(up(near.right(), shared.left()) - 1, up(near.bottom(), shared.top()) - 1))
-        & shared;
-    if (area.isEmpty())
+    auto onGrid = [&](const QRectF& r) {
+        return QRect(QPoint(down(r.left(), shared.left()), down(r.top(), shared.top())),
+                     QPoint(up(r.right(), shared.left()) - 1, up(r.bottom(), shared.top()) - 1))
+            & shared;
+    };
+    const QRect needed = onGrid(near);
+    if (needed.isEmpty())
         return;
-    QImage scratch = getTempCanvas(state, area.width(), area.height());
-    if (!clipWholePixels(scratch, area, layer, base)) {
-        Context2D c(scratch);
-        c.drawImage(layer.canvas, layer.x - area.x(), layer.y - area.y());
-        c.setGlobalCompositeOperation(QStringLiteral("destination-in"));
-        c.drawImage(base.canvas, base.x - area.x(), base.y - area.y());
+    // The clipped pixels are kept while both layers and their places stay:
+    // frames that only redraw (a stroke on another layer, a pan within the
+    // margin, a fitted view) reuse them, and drawing the same image again
+    // lets a shrinking target reuse its shrunk copy too. They are built a
+    // margin beyond the view, on the same grid, so a pan finds them ready.
+    LayerRenderCache::Clipped& kept = layer.renderCache.clipped;
+    const bool hit = !kept.image.isNull() && kept.layerKey == layer.canvas.cacheKey()
+        && kept.baseKey == base.canvas.cacheKey() && kept.layerPos == QPointF(layer.x, layer.y)
+        && kept.basePos == QPointF(base.x, base.y) && kept.grid == g && kept.area.contains(needed);
+    if (!hit) {
+        // A margin only when the view moved: pixels that change (a stroke on
+        // either layer) would be built again at the next frame anyway.
+        const bool sameContent = !kept.image.isNull() && kept.layerKey == layer.canvas.cacheKey()
+            && kept.baseKey == base.canvas.cacheKey();
+        const double margin = sameContent ? kClipMargin / std::max(shrink, 1e-3) : 0.0;
+        const QRect area = onGrid(near.adjusted(-margin, -margin, margin, margin));
+        QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        if (!clipWholePixels(out, area, layer, base)) {
+            Context2D c(out);
+            c.drawImage(layer.canvas, layer.x - area.x(), layer.y - area.y());
+            c.setGlobalCompositeOperation(QStringLiteral("destination-in"));
+            c.drawImage(base.canvas, base.x - area.x(), base.y - area.y());
+        }
+        kept = {layer.canvas.cacheKey(), base.canvas.cacheKey(), QPointF(layer.x, layer.y), QPointF(base.x, base.y),
+                g, area, out};
     }
+    const QImage& scratch = kept.image;
+    const QRect area = kept.area;
     target.save();
     target.setGlobalAlpha(safeOpacity(layer.opacity));
     target.setGlobalCompositeOperation(layer.blendMode);
     target.drawImage(scratch, area.x(), area.y());
     target.restore();
-    releaseTempCanvas(state, scratch);
 }
 
 

@@ -18,7 +18,7 @@ double safeOpacity(double opacity);
 std::optional<QRectF> visibleDocumentRect(const Context2D& target);
 
 // Draws `layer` over the opaque pixels of `base`, the layer below it.
-void drawClipped(EditorState& state, Context2D& target, const Layer& layer, const Layer& base);
+void drawClipped(EditorState& state, Context2D& target, Layer& layer, const Layer& base);
 
 // Draws the layer at `index` (0 = top) as the stack loop does: nothing for a
 // hidden, group or adjustment layer; a clipped layer over its base.

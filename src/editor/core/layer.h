@@ -92,6 +92,19 @@ struct LayerRenderCache {
         QRectF shadowRect;
     } effects;
 
+    // The layer clipped to the layer below it as last drawn, over `area`
+    // (document pixels): kept while both layers and their places stay, and
+    // reused while the area covers what a target needs.
+    struct Clipped {
+        qint64 layerKey = 0;
+        qint64 baseKey = 0;
+        QPointF layerPos;
+        QPointF basePos;
+        int grid = 0;
+        QRect area;
+        QImage image;
+    } clipped;
+
 private:
     struct Empty {};
     explicit LayerRenderCache(Empty) {}

@@ -271,7 +271,7 @@ void Context2D::drawImageRect(const QImage& image, QRectF source, QRectF dest)
     // A shrunk, unrotated image that mostly shows (a zoomed-out view) is
     // resampled whole once per scale and sub-pixel phase and kept: the next
     // frames, and views moved by whole pixels, composite the kept copy.
-    if (m_fastPaths && s.smoothing && !params.shadow && !params.filter && sourceToDevice.type() <= QTransform::TxScale
+    if (m_fastPaths && s.smoothing && sourceToDevice.type() <= QTransform::TxScale
         && sourceToDevice.m11() < 1 && sourceToDevice.m22() < 1) {
         const double area = deviceRect.width() * deviceRect.height();
         const double shown = visibleDevice.width() * visibleDevice.height();
@@ -325,7 +325,14 @@ void Context2D::drawImageRect(const QImage& image, QRectF source, QRectF dest)
             if (!kept.isNull()) {
                 if (params.alpha <= 0 && !compositeOpClearsOutsideSource(params.op))
                     return;
-                compositeSource(kept, origin, QRect(origin, kept.size()), params);
+                if (!params.filter && !params.shadow) {
+                    compositeSource(kept, origin, QRect(origin, kept.size()), params);
+                    return;
+                }
+                // A filter or shadow works on what is drawn in device space:
+                // the kept copy, put down unchanged.
+                drawOperation(QRectF(origin, kept.size()),
+                              [&kept, origin](QPainter& p, QImage&) { p.drawImage(origin, kept); }, params);
                 return;
             }
         }
