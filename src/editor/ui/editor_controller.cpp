@@ -35,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace vl {
@@ -315,6 +316,13 @@ void EditorController::createProject(int width, int height, const QString& name)
 {
     vl::createProject(m_state, workspaceStore(), width, height, name);
     refreshRecentGrid();
+    // The dialog that asked closes after this and hands focus back to the
+    // welcome screen's button (or, with no window manager, to nothing); the
+    // document's keys should work at once.
+    QTimer::singleShot(0, documentView(), [view = documentView()] {
+        view->window()->activateWindow();
+        view->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void EditorController::openRecent(int index)
