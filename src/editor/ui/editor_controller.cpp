@@ -5,6 +5,7 @@
 #include "editor/core/compositor.h"
 #include "editor/core/document_lifecycle.h"
 #include "editor/core/history.h"
+#include "editor/core/layer_arrange.h"
 #include "editor/core/kv_store.h"
 #include "editor/core/project_db.h"
 #include "editor/core/workspaces.h"
@@ -12,6 +13,7 @@
 #include "editor/io/raster_export.h"
 #include "editor/io/raster_import.h"
 #include "editor/tools/viewport.h"
+#include "editor/ui/distribute_align_popover.h"
 #include "editor/ui/document_view.h"
 #include "editor/ui/editor_screen.h"
 #include "editor/ui/export_dialog.h"
@@ -20,6 +22,7 @@
 #include "editor/ui/layer_effects_panel.h"
 #include "editor/ui/layers_panel.h"
 #include "editor/ui/main_window.h"
+#include "editor/ui/option_bar.h"
 #include "editor/ui/navigator_panel.h"
 #include "editor/ui/new_document_dialog.h"
 #include "editor/ui/panel_column.h"
@@ -62,6 +65,8 @@ EditorController::EditorController(MainWindow& window)
     m_editor = new EditorScreen(m_state, m_options, m_screens);
     m_screens->addWidget(m_welcome);
     m_screens->addWidget(m_editor);
+    m_distributeAlign = new DistributeAlignPopover(m_state, m_editor);
+    m_commandListener = m_options.addCommandListener([this](const QString& command) { runCommand(command); });
     window.setContent(m_screens);
     showCurrentScreen();
     m_editor->showDocumentSize(m_state.docW, m_state.docH);
@@ -141,6 +146,7 @@ EditorController::~EditorController()
     // The window outlives the controller: leave it nothing that points back
     // here.
     m_window.setUnsavedChangesQuery({});
+    m_options.removeCommandListener(m_commandListener);
     m_state.listener = nullptr;
     // Saves already handed to the worker land; a scheduled one does not run
     // (nothing is written at exit).
@@ -408,6 +414,20 @@ void EditorController::layerEffectsChanged()
 {
     m_editor->layerEffectsPanel()->refresh();
     Q_EMIT layerEffectsPanelNeedsRefresh();
+}
+
+void EditorController::runCommand(const QString& command)
+{
+    const QString op = command.section(QLatin1Char(':'), 0, 0);
+    const QString arg = command.section(QLatin1Char(':'), 1);
+    if (op == QStringLiteral("alignLayers")) {
+        alignLayers(m_state, arg);
+    } else if (op == QStringLiteral("distributeLayers")) {
+        distributeLayers(m_state, arg);
+    } else if (op == QStringLiteral("distributeAlignPopup")) {
+        QWidget* anchor = m_editor->optionBar()->findChild<QWidget*>(QStringLiteral("opt-distribute-align"));
+        m_distributeAlign->toggle(anchor);
+    }
 }
 
 void EditorController::multiSelectModeChanged()

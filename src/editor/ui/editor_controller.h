@@ -29,6 +29,7 @@ class KeyValueStore;
 class MainWindow;
 class NewDocumentDialog;
 class WelcomeScreen;
+class DistributeAlignPopover;
 
 class EditorController : public QObject, public EditorListener {
     Q_OBJECT
@@ -52,6 +53,9 @@ public:
     // window, so it remembers the last values).
     void newDoc();
     NewDocumentDialog* newDocumentDialog();
+    // The option bar's operation buttons ("alignLayers:left", "distributeAlignPopup"...).
+    void runCommand(const QString& command);
+    DistributeAlignPopover* distributeAlignPopover() const { return m_distributeAlign; }
 
     // Panels and workspaces (the menus and the command palette call these).
     void togglePanel(const QString& id);
@@ -144,6 +148,8 @@ private:
     WelcomeScreen* m_welcome = nullptr;
     EditorScreen* m_editor = nullptr;
     QPointer<NewDocumentDialog> m_newDocDialog;
+    DistributeAlignPopover* m_distributeAlign = nullptr;
+    int m_commandListener = 0;
     std::unique_ptr<KeyValueStore> m_workspaceStore;
     QString m_dbPath;
     FileMenu* m_fileMenu = nullptr;
