@@ -20,6 +20,7 @@
 #include "editor/ui/file_menu.h"
 #include "editor/ui/history_panel.h"
 #include "editor/ui/layer_effects_panel.h"
+#include "editor/ui/layer_menu.h"
 #include "editor/ui/layers_panel.h"
 #include "editor/ui/main_window.h"
 #include "editor/ui/option_bar.h"
@@ -102,6 +103,12 @@ EditorController::EditorController(MainWindow& window)
     m_fileMenu = new FileMenu(m_editor);
     QHBoxLayout* topBar = m_editor->topBarLayout();
     topBar->insertWidget(std::max(0, topBar->indexOf(m_editor->homeButton())), m_fileMenu->button());
+    m_layerMenu = new LayerMenu(m_state, m_editor);
+    topBar->insertWidget(std::max(0, topBar->indexOf(m_editor->homeButton())), m_layerMenu->button());
+    connect(m_layerMenu, &LayerMenu::placeImageRequested, this, [this] { placeImage(m_state); });
+    connect(m_layerMenu, &LayerMenu::exportLayerRequested, this, [this](int idx) { exportLayer(m_state, idx); });
+    connect(m_editor->layersPanel(), &LayersPanel::contextMenuRequested, this,
+            [this](int idx, const QPoint& at) { m_layerMenu->showRowMenu(idx, at); });
     connect(m_fileMenu, &FileMenu::openImageRequested, this, [this] { openFile(m_state); });
     connect(m_fileMenu, &FileMenu::placeImageRequested, this, [this] { placeImage(m_state); });
     connect(m_fileMenu, &FileMenu::saveProjectRequested, this, &EditorController::saveProject);

@@ -30,6 +30,7 @@ class MainWindow;
 class NewDocumentDialog;
 class WelcomeScreen;
 class DistributeAlignPopover;
+class LayerMenu;
 
 class EditorController : public QObject, public EditorListener {
     Q_OBJECT
@@ -56,6 +57,7 @@ public:
     // The option bar's operation buttons ("alignLayers:left", "distributeAlignPopup"...).
     void runCommand(const QString& command);
     DistributeAlignPopover* distributeAlignPopover() const { return m_distributeAlign; }
+    LayerMenu* layerMenu() const { return m_layerMenu; }
 
     // Panels and workspaces (the menus and the command palette call these).
     void togglePanel(const QString& id);
@@ -149,6 +151,7 @@ private:
     EditorScreen* m_editor = nullptr;
     QPointer<NewDocumentDialog> m_newDocDialog;
     DistributeAlignPopover* m_distributeAlign = nullptr;
+    LayerMenu* m_layerMenu = nullptr;
     int m_commandListener = 0;
     std::unique_ptr<KeyValueStore> m_workspaceStore;
     QString m_dbPath;

@@ -4,30 +4,16 @@
 // field has the focus.
 #pragma once
 
-#include <QObject>
-#include <QString>
-#include <vector>
-
-class QAction;
-class QMenu;
-class QToolButton;
-class QWidget;
+#include "editor/ui/menu_button.h"
 
 namespace vl {
 
-class FileMenu : public QObject {
+class FileMenu : public MenuButton {
     Q_OBJECT
 public:
     // The button and menu are made for `scope` (the editor screen), which
     // also receives the shortcut actions. The caller places the button.
     explicit FileMenu(QWidget* scope);
-
-    QToolButton* button() const { return m_button; }
-    QMenu* menu() const { return m_menu; }
-    // The menu item with this label (without its shortcut), or null.
-    QAction* item(const QString& label) const;
-    // The editor screen's shortcut action of that item, or null.
-    QAction* shortcutAction(const QString& label) const;
 
 Q_SIGNALS:
     void openImageRequested();
@@ -37,12 +23,6 @@ Q_SIGNALS:
     void exportImageRequested();
     void quickExportRequested();
     void exportLayerRequested();
-
-private:
-    QToolButton* m_button = nullptr;
-    QMenu* m_menu = nullptr;
-    std::vector<QAction*> m_items;
-    std::vector<QAction*> m_shortcuts;
 };
 
 } // namespace vl
