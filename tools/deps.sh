@@ -10,7 +10,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libvips-dev libvips-tools libmagick++-6.q16-dev imagemagick webp libjpeg-turbo-progs
   xvfb xauth x11-utils xdotool
-  fonts-dejavu-core fonts-liberation fonts-noto-color-emoji
+  fonts-dejavu-core fonts-liberation fonts-noto-color-emoji fonts-symbola
 )
 
 missing=()
