@@ -28,9 +28,7 @@ bool launch(EditorState& state)
     state.notify().screenChanged();
 
     if (state.layers.empty()) {
-        Layer background(QStringLiteral("Background"), state.docW, state.docH);
-        background.canvas.fill(0xffffffffu);
-        state.layers.push_back(std::move(background));
+        state.layers.push_back(whiteBackground(state.docW, state.docH));
         state.activeLayerIdx = 0;
         updateCanvasSize(state);
         state.notify().layersChanged();

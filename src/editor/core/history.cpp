@@ -48,11 +48,7 @@ void restoreHistory(EditorState& state, int index)
     state.docW = entry.docW;
     state.docH = entry.docH;
 
-    std::vector<Layer> layers;
-    layers.reserve(entry.layers.size());
-    for (const Layer& stored : entry.layers)
-        layers.push_back(stored.rebuilt());
-    state.layers = std::move(layers);
+    state.layers = rebuiltLayers(entry.layers);
     state.activeLayerIdx = entry.active;
 
     updateCanvasSize(state);

@@ -68,6 +68,22 @@ Layer Layer::rebuilt() const
     return copy;
 }
 
+Layer whiteBackground(int width, int height)
+{
+    Layer background(QStringLiteral("Background"), width, height);
+    background.canvas.fill(0xffffffffu);
+    return background;
+}
+
+std::vector<Layer> rebuiltLayers(const std::vector<Layer>& stored)
+{
+    std::vector<Layer> layers;
+    layers.reserve(stored.size());
+    for (const Layer& layer : stored)
+        layers.push_back(layer.rebuilt());
+    return layers;
+}
+
 void Layer::resize(int w, int h)
 {
     canvas = transparentSurface(w, h);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace vl {
 
@@ -176,5 +177,11 @@ public:
 private:
     uint64_t m_id;
 };
+
+// The opaque white "Background" layer a new document starts with.
+Layer whiteBackground(int width, int height);
+
+// New layers made from stored snapshots (a history entry, a tab), in order.
+std::vector<Layer> rebuiltLayers(const std::vector<Layer>& stored);
 
 } // namespace vl

@@ -44,8 +44,7 @@ void mergeDown(EditorState& state)
 void flattenImage(EditorState& state)
 {
     state.closeMenus();
-    Layer background(QStringLiteral("Background"), state.docW, state.docH);
-    background.canvas.fill(0xffffffffu);
+    Layer background = whiteBackground(state.docW, state.docH);
     {
         Context2D ctx = background.ctx();
         drawLayers(state, ctx, false, 1.0);

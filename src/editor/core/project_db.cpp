@@ -2,89 +2,17 @@
 #include "editor/core/project_db.h"
 
 #include "editor/core/kv_store.h"
+#include "editor/core/sqlite_file.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <sqlite3.h>
 
 namespace vl {
 
-namespace {
-
-// One prepared statement with bound parameters, finalised on every path.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return m_rc == SQLITE_OK; }
-    bool bind(int index, const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        m_rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
-                                   SQLITE_UTF8);
-        return ok();
-    }
-    // The record is bound without a copy; it outlives the statement.
-    bool bindBlob(int index, const QByteArray& bytes)
-    {
-        m_rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_STATIC);
-        return ok();
-    }
-    bool bind(int index, qint64 value)
-    {
-        m_rc = sqlite3_bind_int64(m_stmt, index, value);
-        return ok();
-    }
-    int step() { return sqlite3_step(m_stmt); }
-    QString text(int column) const
-    {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column));
-    }
-    QByteArray blob(int column) const
-    {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
-        return QByteArray(p, sqlite3_column_bytes(m_stmt, column));
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_rc = SQLITE_OK;
-};
-
-QString sqliteMessage(sqlite3* db)
-{
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-}
-
-} // namespace
-
 ProjectDatabase::ProjectDatabase(const QString& filePath)
 {
-    const QFileInfo info(filePath);
-    if (filePath.isEmpty() || !QDir().mkpath(info.absolutePath())) {
-        m_lastError = QStringLiteral("Cannot create the folder for the project database %1").arg(filePath);
-        return;
-    }
-    sqlite3* db = nullptr;
-    const QByteArray path = QDir::toNativeSeparators(info.absoluteFilePath()).toUtf8();
-    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_extended_result_codes(db, 1);
-        // The auto-save writes from a worker while the welcome screen may
-        // read; a second program instance may hold the file for a moment.
-        sqlite3_busy_timeout(db, 5000);
-        // WAL: a commit is atomic and readers never see half of it; after a
-        // kill the next open rolls back whatever was not committed. NORMAL
-        // sync keeps that guarantee against crashes of the process.
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        rc = sqlite3_exec(db,
+    m_db = openSqliteFile(filePath,
                           "CREATE TABLE IF NOT EXISTS projects ("
                           " id TEXT PRIMARY KEY NOT NULL,"
                           " data BLOB NOT NULL,"
@@ -92,14 +20,7 @@ ProjectDatabase::ProjectDatabase(const QString& filePath)
                           " thumb TEXT NOT NULL DEFAULT '',"
                           " updated INTEGER NOT NULL DEFAULT 0);"
                           "PRAGMA user_version = 1;",
-                          nullptr, nullptr, nullptr);
-    }
-    if (rc != SQLITE_OK) {
-        m_lastError = QStringLiteral("Cannot open the project database %1: %2").arg(filePath, sqliteMessage(db));
-        sqlite3_close_v2(db);
-        return;
-    }
-    m_db = db;
+                          5000, QStringLiteral("the project database"), m_lastError);
 }
 
 ProjectDatabase::~ProjectDatabase()
@@ -125,7 +46,7 @@ bool ProjectDatabase::save(const QString& id, const QByteArray& record, const QS
     const QString what = QStringLiteral("Cannot save project %1").arg(id);
     if (!m_db)
         return fail(what);
-    Statement st(m_db, "INSERT INTO projects(id, data, name, thumb, updated) VALUES (?1, ?2, ?3, ?4, ?5)"
+    SqliteStatement st(m_db, "INSERT INTO projects(id, data, name, thumb, updated) VALUES (?1, ?2, ?3, ?4, ?5)"
                        " ON CONFLICT(id) DO UPDATE SET data = excluded.data, name = excluded.name,"
                        " thumb = excluded.thumb, updated = excluded.updated");
     if (!st.ok() || !st.bind(1, id) || !st.bindBlob(2, record) || !st.bind(3, name) || !st.bind(4, thumb)
@@ -141,7 +62,7 @@ std::optional<QByteArray> ProjectDatabase::load(const QString& id) const
         fail(what);
         return std::nullopt;
     }
-    Statement st(m_db, "SELECT data FROM projects WHERE id = ?1");
+    SqliteStatement st(m_db, "SELECT data FROM projects WHERE id = ?1");
     if (!st.ok() || !st.bind(1, id)) {
         fail(what);
         return std::nullopt;
@@ -161,7 +82,7 @@ bool ProjectDatabase::remove(const QString& id)
     const QString what = QStringLiteral("Cannot delete project %1").arg(id);
     if (!m_db)
         return fail(what);
-    Statement st(m_db, "DELETE FROM projects WHERE id = ?1");
+    SqliteStatement st(m_db, "DELETE FROM projects WHERE id = ?1");
     if (!st.ok() || !st.bind(1, id) || st.step() != SQLITE_DONE)
         return fail(what);
     return true;
@@ -172,7 +93,7 @@ bool ProjectDatabase::duplicate(const QString& from, const QString& to)
     const QString what = QStringLiteral("Cannot copy project %1").arg(from);
     if (!m_db)
         return fail(what);
-    Statement st(m_db, "INSERT OR REPLACE INTO projects(id, data, name, thumb, updated)"
+    SqliteStatement st(m_db, "INSERT OR REPLACE INTO projects(id, data, name, thumb, updated)"
                        " SELECT ?2, data, name, thumb, updated FROM projects WHERE id = ?1");
     if (!st.ok() || !st.bind(1, from) || !st.bind(2, to) || st.step() != SQLITE_DONE)
         return fail(what);
@@ -186,7 +107,7 @@ std::vector<ProjectRow> ProjectDatabase::list() const
         fail(QStringLiteral("Cannot list projects"));
         return rows;
     }
-    Statement st(m_db, "SELECT id, name, thumb, updated FROM projects ORDER BY updated DESC, id");
+    SqliteStatement st(m_db, "SELECT id, name, thumb, updated FROM projects ORDER BY updated DESC, id");
     if (!st.ok()) {
         fail(QStringLiteral("Cannot list projects"));
         return rows;

@@ -81,11 +81,7 @@ void restoreProject(EditorState& state, const TabEntry& entry)
 {
     state.docW = entry.docW;
     state.docH = entry.docH;
-    std::vector<Layer> layers;
-    layers.reserve(entry.layers.size());
-    for (const Layer& stored : entry.layers)
-        layers.push_back(stored.rebuilt());
-    state.layers = std::move(layers);
+    state.layers = rebuiltLayers(entry.layers);
     const int last = std::max(0, int(state.layers.size()) - 1);
     state.activeLayerIdx = std::clamp(entry.activeLayerIdx, 0, last);
     state.selectedLayerIdxs = {state.activeLayerIdx};
@@ -117,10 +113,8 @@ void newTab(EditorState& state, ToolOptions* options)
 
     state.docW = 1200;
     state.docH = 800;
-    Layer background(QStringLiteral("Background"), state.docW, state.docH);
-    background.canvas.fill(0xffffffffu);
     state.layers.clear();
-    state.layers.push_back(std::move(background));
+    state.layers.push_back(whiteBackground(state.docW, state.docH));
     state.activeLayerIdx = 0;
     state.selectedLayerIdxs = {0};
     state.selectionOrder = {0};

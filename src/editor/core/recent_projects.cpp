@@ -144,10 +144,8 @@ void blankDocument(EditorState& state, int width, int height, const QString& nam
 {
     state.docW = std::clamp(width, kMinDocSide, kMaxDocSide);
     state.docH = std::clamp(height, kMinDocSide, kMaxDocSide);
-    Layer background(QStringLiteral("Background"), state.docW, state.docH);
-    background.canvas.fill(0xffffffffu);
     state.layers.clear();
-    state.layers.push_back(std::move(background));
+    state.layers.push_back(whiteBackground(state.docW, state.docH));
     state.activeLayerIdx = 0;
     state.selectedLayerIdxs = {0};
     state.editingMask = false;

@@ -36,6 +36,35 @@ QString mediaTypeOf(const ChosenFile& file)
     return file.mediaType.isEmpty() ? mediaTypeForName(file.name) : file.mediaType;
 }
 
+// The image becomes the whole document: its size, one layer named `name`,
+// an empty history. The document takes the image's size, whatever it is:
+// the layer limit of the decoder is the only bound.
+void installImageDocument(EditorState& state, const QImage& image, const QString& name)
+{
+    state.docW = image.width();
+    state.docH = image.height();
+    state.layers.clear();
+    state.history.clear();
+    state.historyIdx = -1;
+    Layer layer(name, image.width(), image.height());
+    layer.canvas = image;
+    state.layers.push_back(std::move(layer));
+    state.activeLayerIdx = 0;
+    state.selectedLayerIdxs = {0};
+    state.editingMask = false;
+}
+
+// Views and panels follow the new document, which fills the view and
+// starts its history with "Open Image".
+void showOpenedImage(EditorState& state)
+{
+    updateCanvasSize(state);
+    state.notify().layersChanged();
+    composite(state);
+    state.notify().fitRequested();
+    pushHistory(state, QStringLiteral("Open Image"));
+}
+
 } // namespace
 
 PlacedRect fitRule(int w, int h, int docW, int docH)
@@ -69,19 +98,7 @@ bool openImageFile(EditorState& state, const ChosenFile& file)
     if (hasActiveTab && !state.layers.empty())
         state.projects[size_t(state.activeTabIdx)] = snapshotOpenDocument(state);
 
-    // The document takes the image's size, whatever it is: the layer limit
-    // above is the only bound.
-    state.docW = image.width();
-    state.docH = image.height();
-    state.layers.clear();
-    state.history.clear();
-    state.historyIdx = -1;
-    Layer layer(file.name, image.width(), image.height());
-    layer.canvas = image;
-    state.layers.push_back(std::move(layer));
-    state.activeLayerIdx = 0;
-    state.selectedLayerIdxs = {0};
-    state.editingMask = false;
+    installImageDocument(state, image, file.name);
 
     const QString tabName = nameWithoutExtension(file.name);
     const bool makesFirstTab = state.screen != Screen::Editor && state.projects.empty();
@@ -98,11 +115,7 @@ bool openImageFile(EditorState& state, const ChosenFile& file)
     }
     setActiveProjectId(state, newProjectId());
 
-    updateCanvasSize(state);
-    state.notify().layersChanged();
-    composite(state);
-    state.notify().fitRequested();
-    pushHistory(state, QStringLiteral("Open Image"));
+    showOpenedImage(state);
     state.notify().tabsChanged();
     return true;
 }
@@ -114,25 +127,11 @@ bool openImageOnWelcome(EditorState& state, const ChosenFile& file)
     const QImage image = decodeForLayer(file);
     if (image.isNull())
         return false;
-    state.docW = image.width();
-    state.docH = image.height();
-    state.layers.clear();
-    state.history.clear();
-    state.historyIdx = -1;
-    Layer layer(file.name, image.width(), image.height());
-    layer.canvas = image;
-    state.layers.push_back(std::move(layer));
-    state.activeLayerIdx = 0;
-    state.selectedLayerIdxs = {0};
-    state.editingMask = false;
+    installImageDocument(state, image, file.name);
     launchEditor(state);
     setActiveProjectId(state, newProjectId());
 
-    updateCanvasSize(state);
-    state.notify().layersChanged();
-    composite(state);
-    state.notify().fitRequested();
-    pushHistory(state, QStringLiteral("Open Image"));
+    showOpenedImage(state);
     if (state.activeTabIdx >= 0 && state.activeTabIdx < int(state.projects.size()))
         state.projects[size_t(state.activeTabIdx)].name = nameWithoutExtension(file.name);
     state.notify().tabsChanged();
