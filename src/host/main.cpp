@@ -5,6 +5,7 @@
 #include "editor/ui/app_config.h"
 #include "editor/ui/editor_controller.h"
 #include "editor/ui/main_window.h"
+#include "editor/ui/theme.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -40,6 +41,7 @@ int run(int argc, char** argv)
     QApplication::setApplicationVersion(config.version);
     QApplication::setOrganizationDomain(QStringLiteral("vellumine.app"));
     QApplication::setWindowIcon(QIcon(config.iconPath));
+    vl::applyDarkTheme(app);
 
     vl::MainWindow window(config);
     vl::EditorController editor(window);

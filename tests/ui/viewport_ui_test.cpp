@@ -82,7 +82,16 @@ protected:
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
     }
-    void pickTool(const QString& id) { QTest::mouseClick(screen()->toolBar()->toolButton(id), Qt::LeftButton); }
+    // Through its button; a tool not built yet has none shown and is set
+    // the way the start sets the first tool.
+    void pickTool(const QString& id)
+    {
+        QToolButton* b = screen()->toolBar()->toolButton(id);
+        if (b->isVisible())
+            QTest::mouseClick(b, Qt::LeftButton);
+        else
+            screen()->selectTool(id);
+    }
 
     void mouse(QWidget* target, QEvent::Type type, QPointF pos, Qt::MouseButton button = Qt::LeftButton,
                Qt::MouseButtons buttons = Qt::LeftButton)
@@ -105,6 +114,8 @@ protected:
 
 TEST_F(ViewportUi, EveryToolButtonShowsExactlyItsOptionGroup)
 {
+    // Every tool keeps its option group, also one whose button stays hidden
+    // until its feature registers it (the editor starts on such a tool).
     int buttons = 0;
     for (const vl::ToolBarItem& item : vl::toolBarLayout()) {
         if (item.kind != vl::ToolBarItem::Tool)
@@ -116,7 +127,8 @@ TEST_F(ViewportUi, EveryToolButtonShowsExactlyItsOptionGroup)
         ASSERT_TRUE(b);
         EXPECT_EQ(b->toolTip(), info->tooltip);
         EXPECT_EQ(b->accessibleName(), info->tooltip);
-        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(b->isVisible(), vl::isToolRegistered(info->id));
+        b->click();
         EXPECT_EQ(state().tool, info->id);
         EXPECT_TRUE(b->isChecked());
         for (const vl::OptionGroup& g : vl::optionGroups()) {
@@ -133,7 +145,6 @@ TEST_F(ViewportUi, EveryToolButtonShowsExactlyItsOptionGroup)
     }
     EXPECT_EQ(buttons, 29);
     QToolButton* removeBg = find<QToolButton>(QStringLiteral("tool-remove-bg"));
-    EXPECT_TRUE(removeBg->isVisible());
     EXPECT_EQ(removeBg->accessibleName(), vl::kRemoveBgButtonText);
 }
 
@@ -284,6 +295,7 @@ TEST_F(ViewportUi, GuidesComeFromTheRulers)
 TEST_F(ViewportUi, PointerAndTabletEventsReachTheToolInDocumentCoordinates)
 {
     vl::registerTool(QStringLiteral("shape"), [] { return std::make_unique<RecordingTool>(); });
+    screen()->toolBar()->showAvailableTools();
     pickTool(QStringLiteral("shape"));
     const QPointF a(200, 150), b(260, 190);
     mouse(view(), QEvent::MouseButtonPress, a);
@@ -375,8 +387,8 @@ TEST_F(ViewportUi, StatusBarShowsSizePositionToolAndZoom)
 {
     EXPECT_EQ(screen()->sizeLabel()->text(), vl::sizeReadout(state()));
     EXPECT_EQ(screen()->toolLabel()->text(), QStringLiteral("Move"));
-    pickTool(QStringLiteral("select-rect"));
-    EXPECT_EQ(screen()->toolLabel()->text(), QStringLiteral("Select Rect"));
+    pickTool(QStringLiteral("eraser"));
+    EXPECT_EQ(screen()->toolLabel()->text(), QStringLiteral("Eraser"));
     const QPointF at(333, 222);
     for (int i = 0; i < 3; ++i)
         mouse(view(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);

@@ -77,8 +77,10 @@ SatBrightSquare::SatBrightSquare(EditorState& state, QWidget* parent)
 {
     setObjectName(QStringLiteral("cp-sb"));
     setAccessibleName(tr("Saturation and brightness"));
-    setMinimumHeight(120);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Gives up some height in a short window before the panels below it
+    // have to scroll out of view.
+    setMinimumHeight(100);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setCursor(Qt::CrossCursor);
 }
 

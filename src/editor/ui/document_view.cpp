@@ -19,6 +19,9 @@ namespace {
 
 const QColor kGroundColor(0x11, 0x11, 0x14);
 const QColor kSquareColor(0x16, 0x16, 0x19);
+// A hairline just outside the document, so its edge shows where the
+// document is transparent.
+const QColor kEdgeColor(0x4a, 0x4a, 0x56);
 constexpr double kShadowAlpha = 0.5;
 
 // Share of a Gaussian centred on `x` that falls within [lo, hi]: one axis of
@@ -125,6 +128,12 @@ void DocumentView::paintEvent(QPaintEvent* event)
     const QRectF doc = documentRectInView();
     paintShadow(p, doc);
     paintComposite(p, doc, region);
+    // On the pixel centres just outside the document's whole pixels.
+    const QRectF edge(QPointF(std::floor(doc.left()), std::floor(doc.top())),
+                      QPointF(std::ceil(doc.right()), std::ceil(doc.bottom())));
+    p.setPen(QPen(kEdgeColor, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(edge.adjusted(-0.5, -0.5, 0.5, 0.5));
     paintOverlays(p);
     p.end();
     endFrame(m_state);

@@ -7,10 +7,15 @@
 #include "editor/tools/guides.h"
 #include "editor/tools/pointer_dispatch.h"
 #include "editor/tools/tool.h"
+#include "editor/tools/tool_table.h"
 #include "editor/tools/viewport.h"
+#include "editor/ui/tool_bar.h"
 #include "editor/ui/view_cursor.h"
 
+#include <QApplication>
+
 #include <QInputDevice>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -169,6 +174,24 @@ void DocumentView::focusOutEvent(QFocusEvent* event)
         endSpacePan(m_state, *m_options);
     }
     QWidget::focusOutEvent(event);
+}
+
+void DocumentView::enterEvent(QEnterEvent* event)
+{
+    // Back over the view: the outline of a tool that has one shows again
+    // where the pointer came in (the moves that follow keep it there).
+    // The view takes the keys while the pointer is over it, so Space pans
+    // rather than pressing whatever button last had the focus; typing in a
+    // field is left alone.
+    if (m_options && isActiveWindow() && !isTextEntry(QApplication::focusWidget()))
+        setFocus(Qt::MouseFocusReason);
+    const ToolInfo* info = toolInfo(m_state.tool);
+    if (m_options && info && info->hasOutline && !m_state.brushOutlineVisible) {
+        m_state.brushOutlineVisible = true;
+        m_state.brushOutlinePos = event->position();
+        update();
+    }
+    QWidget::enterEvent(event);
 }
 
 void DocumentView::leaveEvent(QEvent* event)

@@ -8,6 +8,7 @@
 #include "editor/tools/tool.h"
 #include "editor/tools/viewport.h"
 #include "editor/ui/document_view.h"
+#include "editor/ui/elided_label.h"
 #include "editor/ui/history_panel.h"
 #include "editor/ui/layer_effects_panel.h"
 #include "editor/ui/layers_panel.h"
@@ -27,6 +28,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QFrame>
 #include <cmath>
 
 namespace vl {
@@ -51,6 +53,21 @@ QToolButton* barButton(const QString& text, const QString& objectName, const QSt
 QString documentSizeText(int w, int h)
 {
     return QStringLiteral("%1 \u00d7 %2").arg(w).arg(h);
+}
+
+QString keyHintText(const std::set<KeyHint>& shown)
+{
+    // In the order the full hint reads them.
+    static const std::vector<std::pair<KeyHint, QString>> parts{
+        {KeyHint::Pan, QStringLiteral("Space+drag pan")},
+        {KeyHint::BrushSize, QStringLiteral("[ ] brush size")},
+        {KeyHint::Compare, QStringLiteral("\\ compare")},
+    };
+    QStringList out;
+    for (const auto& [key, text] : parts)
+        if (shown.count(key))
+            out << text;
+    return out.join(QStringLiteral(" \u00b7 "));
 }
 
 QString zoomText(double zoom)
@@ -79,6 +96,7 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
         "QToolButton:hover { background: #2a2a32; border-color: #34343e; }"
         "QToolButton:focus { border-color: #6b8cff; }"
         "QWidget#editor-statusbar QToolButton { padding: 0 6px; font-size: 12px; }"
+        "QFrame#status-divider { background: #34343e; border: none; }"
         "QWidget#panel-column, QWidget#panel-stack { background: #18181c; }"
         "QWidget#panel-column { border-left: 1px solid #2a2a32; }"
         "QFrame[panel=\"true\"] { background: #18181c; border-bottom: 1px solid #2a2a32; }"
@@ -132,7 +150,8 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
         " QFrame[panel=\"true\"] QScrollBar::add-page:vertical, QFrame[panel=\"true\"] QScrollBar::sub-page:vertical,"
         " QScrollArea#tool-scroll QScrollBar::add-page:vertical, QScrollArea#tool-scroll QScrollBar::sub-page:vertical"
         " { background: none; }"
-        "QScrollArea#tool-scroll, QScrollArea#tool-scroll > QWidget > QWidget { background: #1b1b20; }"));
+        "QScrollArea#tool-scroll, QScrollArea#tool-scroll > QWidget > QWidget { background: #1b1b20; }"
+        "QScrollArea#fx-scroll, QScrollArea#fx-scroll > QWidget > QWidget { background: #18181c; }"));
 
     auto* topBar = new QWidget(this);
     topBar->setObjectName(QStringLiteral("editor-topbar"));
@@ -192,6 +211,13 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
     layout->addWidget(buildStatusBar());
 
     m_view->setToolOptions(&options);
+    // The option-bar operations the editor runs so far; a feature that
+    // brings another adds it here with its handler.
+    m_optionBar->setCommandFilter([](const QString& operation) {
+        static const QStringList built{QStringLiteral("alignLayers"), QStringLiteral("distributeLayers"),
+                                       QStringLiteral("distributeAlignPopup")};
+        return built.contains(operation);
+    });
     m_toolBar->installShortcuts(this);
     installOverlays();
 
@@ -226,7 +252,7 @@ void EditorScreen::buildPanels()
     m_history->headLabel()->hide();
     m_history->setMinimumWidth(0);
     m_history->setMaximumWidth(QWIDGETSIZE_MAX);
-    m_history->setMinimumHeight(140);
+    m_history->setMinimumHeight(120);
     m_navigator = new NavigatorPanel(m_state);
     auto* navBody = new QWidget;
     auto* navLayout = new QHBoxLayout(navBody);
@@ -244,6 +270,20 @@ void EditorScreen::buildPanels()
     layersPolicy.setVerticalStretch(1);
     m_layers->setSizePolicy(layersPolicy);
     m_effects = new LayerEffectsPanel(m_state);
+    // The effects' long list of sliders scrolls within its panel and shares
+    // the spare height with the layer list, so History below them stays in
+    // view at 1400 × 900.
+    auto* effectsScroll = new QScrollArea;
+    effectsScroll->setObjectName(QStringLiteral("fx-scroll"));
+    effectsScroll->setFrameShape(QFrame::NoFrame);
+    effectsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    effectsScroll->setWidgetResizable(true);
+    effectsScroll->setWidget(m_effects);
+    effectsScroll->setMinimumHeight(56);
+    QSizePolicy effectsPolicy = effectsScroll->sizePolicy();
+    effectsPolicy.setVerticalPolicy(QSizePolicy::Expanding);
+    effectsPolicy.setVerticalStretch(1);
+    effectsScroll->setSizePolicy(effectsPolicy);
 
     for (const PanelInfo& info : panelTable()) {
         QWidget* body = nullptr;
@@ -258,7 +298,7 @@ void EditorScreen::buildPanels()
         else if (info.id == QStringLiteral("panel-layers"))
             body = m_layers;
         else if (info.id == QStringLiteral("panel-fx"))
-            body = m_effects;
+            body = effectsScroll;
         if (body)
             m_column->addPanel(info.id, info.title, body, info.collapsed, info.hidden);
     }
@@ -330,7 +370,7 @@ QWidget* EditorScreen::buildStatusBar()
     statusBar->setFixedHeight(26);
     auto* status = new QHBoxLayout(statusBar);
     status->setContentsMargins(12, 0, 12, 0);
-    status->setSpacing(16);
+    status->setSpacing(12);
     m_size = new QLabel(statusBar);
     m_size->setObjectName(QStringLiteral("status-size"));
     m_size->setAccessibleName(QStringLiteral("Document size"));
@@ -341,29 +381,45 @@ QWidget* EditorScreen::buildStatusBar()
     m_tool = new QLabel(statusBar);
     m_tool->setObjectName(QStringLiteral("status-tool"));
     m_tool->setAccessibleName(QStringLiteral("Tool"));
-    auto* hint = new QLabel(kStatusHint, statusBar);
-    hint->setObjectName(QStringLiteral("status-hint"));
+    m_hint = new ElidedLabel(QString(), statusBar);
+    m_hint->setObjectName(QStringLiteral("status-hint"));
+    m_hint->setAccessibleName(QStringLiteral("Keys"));
+    showKeyHints();
     m_zoom = new QLabel(statusBar);
     m_zoom->setObjectName(QStringLiteral("status-zoom"));
     m_zoom->setAccessibleName(QStringLiteral("Zoom"));
     m_zoomOut = barButton(QStringLiteral("\u2212"), QStringLiteral("status-zoom-out"), QStringLiteral("Zoom out"), statusBar);
     m_zoomIn = barButton(QStringLiteral("+"), QStringLiteral("status-zoom-in"), QStringLiteral("Zoom in"), statusBar);
     m_zoomFit = barButton(QStringLiteral("\u22a1"), QStringLiteral("status-zoom-fit"), QStringLiteral("Fit"), statusBar);
+    // Reached by Tab; a click leaves the focus on the view.
     for (QToolButton* b : {m_zoomOut, m_zoomIn, m_zoomFit})
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus);
     m_zoomOut->setAccessibleName(QStringLiteral("Zoom out"));
     m_zoomIn->setAccessibleName(QStringLiteral("Zoom in"));
     m_zoomFit->setAccessibleName(QStringLiteral("Fit"));
-    status->addWidget(m_size);
-    status->addWidget(m_position);
-    status->addWidget(m_tool);
-    status->addWidget(hint);
+    setTabOrder(m_zoomOut, m_zoomIn);
+    setTabOrder(m_zoomIn, m_zoomFit);
+    // The readouts stand well apart, each after a thin divider; the zoom
+    // controls keep together at the right.
+    for (QWidget* w : {static_cast<QWidget*>(m_size), static_cast<QWidget*>(m_position),
+                       static_cast<QWidget*>(m_tool), static_cast<QWidget*>(m_hint)}) {
+        if (status->count() > 0) {
+            auto* divider = new QFrame(statusBar);
+            divider->setObjectName(QStringLiteral("status-divider"));
+            divider->setAttribute(Qt::WA_StyledBackground);
+            divider->setFixedSize(1, 12);
+            status->addWidget(divider);
+        }
+        status->addWidget(w);
+    }
     status->addStretch(1);
-    status->setSpacing(4);
-    status->addWidget(m_zoomOut);
-    status->addWidget(m_zoom);
-    status->addWidget(m_zoomIn);
-    status->addWidget(m_zoomFit);
+    auto* zoom = new QHBoxLayout;
+    zoom->setSpacing(4);
+    zoom->addWidget(m_zoomOut);
+    zoom->addWidget(m_zoom);
+    zoom->addWidget(m_zoomIn);
+    zoom->addWidget(m_zoomFit);
+    status->addLayout(zoom);
     return statusBar;
 }
 
@@ -402,6 +458,25 @@ void EditorScreen::installOverlays()
     });
     connect(m_rulerH, &RulerWidget::guidePreviewChanged, m_view, qOverload<>(&QWidget::update));
     connect(m_rulerV, &RulerWidget::guidePreviewChanged, m_view, qOverload<>(&QWidget::update));
+}
+
+QLabel* EditorScreen::hintLabel() const
+{
+    return m_hint;
+}
+
+void EditorScreen::setKeyHintShown(KeyHint key, bool shown)
+{
+    if (shown)
+        m_keyHints.insert(key);
+    else
+        m_keyHints.erase(key);
+    showKeyHints();
+}
+
+void EditorScreen::showKeyHints()
+{
+    m_hint->setText(keyHintText(m_keyHints));
 }
 
 void EditorScreen::showStatus()

@@ -10,6 +10,7 @@
 #include "editor/ui/color_panel.h"
 
 #include <QWidget>
+#include <set>
 
 class QLabel;
 class QHBoxLayout;
@@ -31,6 +32,12 @@ class TabStrip;
 class ToolBar;
 class ToolOptions;
 class WorkspaceMenu;
+class ElidedLabel;
+
+// The keys the status bar's hint can name. Each shows once its keys work:
+// panning with Space from the start; the bracket keys and the before/after
+// compare when their features land.
+enum class KeyHint { Pan, BrushSize, Compare };
 
 class EditorScreen : public QWidget, public WorkspaceHost {
     Q_OBJECT
@@ -57,6 +64,7 @@ public:
     QLabel* zoomLabel() const { return m_zoom; }
     QLabel* positionLabel() const { return m_position; }
     QLabel* toolLabel() const { return m_tool; }
+    QLabel* hintLabel() const;
     QToolButton* zoomOutButton() const { return m_zoomOut; }
     QToolButton* zoomInButton() const { return m_zoomIn; }
     QToolButton* zoomFitButton() const { return m_zoomFit; }
@@ -73,6 +81,8 @@ public:
     void showStatus();
     // Tool button, option group and tool name of the state's active tool.
     void showActiveTool();
+    // Names `key` in the status bar's hint, or leaves it out.
+    void setKeyHintShown(KeyHint key, bool shown);
     // Rulers and their corner square follow state.showRulers.
     void showRulers();
     // Swatches and the Color panel follow the state's colours.
@@ -98,6 +108,7 @@ private:
     QWidget* buildStatusBar();
     void buildPanels();
     void installOverlays();
+    void showKeyHints();
 
     EditorState& m_state;
     ToolOptions& m_options;
@@ -123,6 +134,8 @@ private:
     QLabel* m_zoom = nullptr;
     QLabel* m_position = nullptr;
     QLabel* m_tool = nullptr;
+    ElidedLabel* m_hint = nullptr;
+    std::set<KeyHint> m_keyHints{KeyHint::Pan};
     QToolButton* m_zoomOut = nullptr;
     QToolButton* m_zoomIn = nullptr;
     QToolButton* m_zoomFit = nullptr;
@@ -133,6 +146,8 @@ private:
 
 // "W × H", as the status bar shows a document size.
 QString documentSizeText(int w, int h);
+// The hint for the keys in `shown`, in a fixed order, " · " between them.
+QString keyHintText(const std::set<KeyHint>& shown);
 // "100%": the zoom as the status bar shows it.
 QString zoomText(double zoom);
 

@@ -5,6 +5,7 @@
 #include "editor/core/compositor.h"
 #include "editor/core/editor_state.h"
 #include "editor/tools/viewport.h"
+#include "editor/ui/checkerboard.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -105,7 +106,9 @@ void NavigatorPanel::updateNavigator()
             ctx.setImageSmoothingQuality(QStringLiteral("high"));
             drawLayers(m_state, ctx, m_state.interacting, m.scale);
         }
+        // Transparent parts show the checkerboard, not the panel's ground.
         QPainter p(&m_thumb);
+        paintTransparencyChecker(p, QRectF(m.offset, QSizeF(doc.size())));
         p.drawImage(QPointF(m.offset.x(), m.offset.y()), doc);
     }
     update();

@@ -55,6 +55,8 @@ OptionBar::OptionBar(ToolOptions& options, QWidget* parent)
         " border-radius: 4px; padding: 2px 7px; font-size: 12px; }"
         "QWidget#option-bar QToolButton:hover { background: #30303a; }"
         "QWidget#option-bar QToolButton:checked { background: #3a4a8a; border-color: #6b8cff; }"
+        "QWidget#option-bar QToolButton:focus, QWidget#option-bar QSpinBox:focus,"
+        " QWidget#option-bar QComboBox:focus { border: 1px solid #6b8cff; }"
         "QWidget#option-bar QSpinBox, QWidget#option-bar QComboBox { color: #e0e0e8; background: #26262c;"
         " border: 1px solid #34343e; border-radius: 4px; padding: 1px 4px; font-size: 12px; }"
         "QWidget#option-bar QCheckBox { color: #a8a8b4; font-size: 12px; }")
@@ -85,6 +87,13 @@ QWidget* OptionBar::groupWidget(const QString& group) const
 {
     const auto it = m_groups.find(group);
     return it == m_groups.end() ? nullptr : it->second;
+}
+
+void OptionBar::setCommandFilter(CommandFilter filter)
+{
+    m_commandFilter = std::move(filter);
+    for (const auto& [name, holder] : m_rows)
+        refresh(name);
 }
 
 void OptionBar::showGroup(const QString& group)
@@ -237,7 +246,9 @@ void OptionBar::refresh(const QString& name)
         return;
     QWidget* holder = rowIt->second;
     // The holder may sit in a hidden group: only its own flag is set here.
-    holder->setVisible(m_options.visible(name));
+    const bool runs = info->kind != ControlKind::Button || !m_commandFilter
+        || m_commandFilter(info->command.section(QLatin1Char(':'), 0, 0));
+    holder->setVisible(m_options.visible(name) && runs);
 
     switch (info->kind) {
     case ControlKind::Slider:

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <map>
 
 class QHBoxLayout;
@@ -29,6 +30,12 @@ public:
     QString shownGroup() const { return m_shown; }
     QWidget* groupWidget(const QString& group) const;
 
+    // Which operations the buttons may run ("alignLayers", without the
+    // ":argument"): a button whose operation is refused is hidden, so it is
+    // never a button that does nothing. Without a filter every button shows.
+    using CommandFilter = std::function<bool(const QString& operation)>;
+    void setCommandFilter(CommandFilter filter);
+
 private:
     QWidget* buildGroup(const QString& group);
     void addControl(QHBoxLayout* row, QWidget* groupWidget, const ControlInfo& info);
@@ -42,6 +49,7 @@ private:
     // box), for visibility.
     std::map<QString, QWidget*> m_rows;
     QString m_shown;
+    CommandFilter m_commandFilter;
 };
 
 } // namespace vl

@@ -4,10 +4,13 @@
 
 #include "editor/core/editor_state.h"
 #include "editor/tools/guides.h"
+#include "editor/tools/viewport.h"
 #include "editor/ui/document_view.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace vl {
 
@@ -15,8 +18,73 @@ namespace {
 
 // A press that moves less than this is a click, not a drag.
 constexpr int kDragThreshold = 3;
+// Labels start this far after their tick and keep at least this much
+// space before the next one.
+constexpr double kLabelInset = 2;
+constexpr double kLabelGap = 6;
+
+// The next step of 1, 2, 5, 10, 20, 50... above `step`.
+int nextNiceStep(int step)
+{
+    int scale = 1;
+    while (step >= scale * 10)
+        scale *= 10;
+    for (int m : {1, 2, 5, 10})
+        if (m * scale > step)
+            return m * scale;
+    return step * 2;
+}
 
 } // namespace
+
+QFont rulerFont()
+{
+    QFont font(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(8);
+    return font;
+}
+
+int rulerLabelStep(double zoom, int extent, const QFontMetricsF& metrics)
+{
+    int step = rulerStep(zoom);
+    if (!(zoom > 0) || !std::isfinite(zoom))
+        return step;
+    while (step < extent) {
+        const int widest = ((extent - 1) / step) * step;
+        if (step * zoom >= kLabelInset + metrics.horizontalAdvance(QString::number(widest)) + kLabelGap)
+            break;
+        step = nextNiceStep(step);
+    }
+    return step;
+}
+
+std::vector<RulerLabel> rulerLabels(const EditorState& state, Qt::Orientation ruler, double length,
+                                    const QFontMetricsF& metrics)
+{
+    const bool horizontal = ruler == Qt::Horizontal;
+    const QPointF origin = documentOrigin(state);
+    const double edge = horizontal ? origin.x() : origin.y();
+    const int extent = horizontal ? state.docW : state.docH;
+    std::vector<RulerLabel> out;
+    if (!(state.zoom > 0) || extent <= 0)
+        return out;
+    const int step = rulerLabelStep(state.zoom, extent, metrics);
+    const double ascent = metrics.ascent(), height = metrics.ascent() + metrics.descent();
+    for (long long v = 0; v < extent; v += step) {
+        const double at = double(v) * state.zoom + edge;
+        if (at < 0 || at > length)
+            continue;
+        const double w = metrics.horizontalAdvance(QString::number(v));
+        // Across the top: baseline 12, from 2 after the tick. Down the side:
+        // turned a quarter anticlockwise, its baseline 10 from the outer edge,
+        // ending 2 before the tick.
+        const QRectF box = horizontal ? QRectF(at + kLabelInset, 12 - ascent, w, height)
+                                      : QRectF(10 - ascent, at - kLabelInset - w, height, w);
+        out.push_back({int(v), at, box});
+    }
+    return out;
+}
 
 RulerWidget::RulerWidget(EditorState& state, DocumentView& view, Qt::Orientation orientation, QWidget* parent)
     : QWidget(parent)
@@ -40,8 +108,27 @@ RulerWidget::RulerWidget(EditorState& state, DocumentView& view, Qt::Orientation
 void RulerWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.fillRect(rect(), QColor(0x2a, 0x2a, 0x2e));
+    const QColor ink(0x7a, 0x7a, 0x82);
+    const QFont font = rulerFont();
+    p.setFont(font);
+    p.setPen(ink);
+    const bool horizontal = m_orientation == Qt::Horizontal;
     // The strip runs alongside the view, so its offsets are the view's.
-    paintRuler(p, m_state, m_orientation, m_orientation == Qt::Horizontal ? width() : height());
+    for (const RulerLabel& l : rulerLabels(m_state, m_orientation, horizontal ? width() : height(), QFontMetricsF(font))) {
+        const QString text = QString::number(l.value);
+        if (horizontal) {
+            p.fillRect(QRectF(l.offset, 14, 1, 6), ink);
+            p.drawText(QPointF(l.box.left(), 12), text);
+        } else {
+            p.fillRect(QRectF(14, l.offset, 6, 1), ink);
+            p.save();
+            p.translate(10, l.box.bottom());
+            p.rotate(-90);
+            p.drawText(QPointF(0, 0), text);
+            p.restore();
+        }
+    }
 }
 
 QPointF RulerWidget::documentPoint(const QPointF& local) const

@@ -3,13 +3,36 @@
 // are dragged out of (and back into).
 #pragma once
 
+#include <QFont>
+#include <QRectF>
 #include <QWidget>
 #include <optional>
+#include <vector>
+
+class QFontMetricsF;
 
 namespace vl {
 
 struct EditorState;
 class DocumentView;
+
+// One numbered tick: its value in document pixels, its place along the strip
+// and the box its label takes in the strip's coordinates.
+struct RulerLabel {
+    int value;
+    double offset;
+    QRectF box;
+};
+
+// The rulers' 8-pixel monospace font.
+QFont rulerFont();
+// The tick step in document pixels: the table's step for the zoom, widened
+// along 1-2-5 steps until the widest label of the document fits between
+// two ticks with room to spare.
+int rulerLabelStep(double zoom, int extent, const QFontMetricsF& metrics);
+// The ticks and label boxes of a strip `length` long.
+std::vector<RulerLabel> rulerLabels(const EditorState& state, Qt::Orientation ruler, double length,
+                                    const QFontMetricsF& metrics);
 
 class RulerWidget : public QWidget {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "editor/core/editor_state.h"
 #include "editor/core/platform.h"
 #include "editor/core/project_tabs.h"
+#include "editor/ui/elided_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -44,9 +45,11 @@ public:
 
         auto* dot = new QLabel(QStringLiteral("\u25cf"), this);
         dot->setObjectName(QStringLiteral("tab-dot"));
-        auto* label = new QLabel(this);
+        // A long name, or many tabs in a narrow window, ends in "…"; the tab's
+        // tooltip keeps the whole name.
+        auto* label = new ElidedLabel(shown, this);
         label->setObjectName(QStringLiteral("tab-name"));
-        label->setText(label->fontMetrics().elidedText(shown, Qt::ElideRight, kMaxNameWidth));
+        label->setPreferredMaximum(kMaxNameWidth);
         close = new QToolButton(this);
         close->setObjectName(QStringLiteral("tab-close"));
         close->setText(QStringLiteral("\u00d7"));
@@ -110,6 +113,7 @@ TabStrip::TabStrip(EditorState& state, ToolOptions& options, QWidget* parent)
         "QFrame#project-tab { background: transparent; border-right: 1px solid #24242c;"
         " border-bottom: 2px solid transparent; }"
         "QFrame#project-tab:hover { background: #1f1f26; }"
+        "QFrame#project-tab:focus { border: 1px solid #6b8cff; }"
         "QFrame#project-tab[active=\"true\"] { background: #1f1f26; border-bottom: 2px solid #6b8cff; }"
         "QLabel#tab-dot { color: #55556a; font-size: 9px; }"
         "QFrame#project-tab[active=\"true\"] QLabel#tab-dot { color: #6b8cff; }"

@@ -1,6 +1,7 @@
 // Tool bar buttons and the shortcuts bound to them.
 #include "editor/ui/tool_bar.h"
 
+#include "editor/tools/tool_registry.h"
 #include "editor/tools/tool_table.h"
 
 #include <QAbstractSpinBox>
@@ -29,17 +30,22 @@ QToolButton* makeButton(const QString& text, const QString& objectName, const QS
     b->setToolTip(tip);
     b->setAccessibleName(tip);
     b->setFixedSize(kButtonSize, kButtonSize);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, but a click leaves the focus where it was (on the view,
+    // so Space still pans).
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
-QFrame* separator(QWidget* parent)
+// A thin line with its spacing inside, so a hidden separator leaves no gap.
+QWidget* separator(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("tool-separator"));
-    line->setFixedSize(kButtonSize - 6, 1);
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("tool-separator"));
+    box->setFixedSize(kButtonSize - 6, 7);
+    auto* line = new QFrame(box);
+    line->setGeometry(0, 3, kButtonSize - 6, 1);
     line->setStyleSheet(QStringLiteral("background: #34343e;"));
-    return line;
+    return box;
 }
 
 } // namespace
@@ -87,6 +93,7 @@ ToolBar::ToolBar(QWidget* parent)
         "QWidget#tool-bar QToolButton:hover { background: #2a2a32; border-color: #34343e; }"
         "QWidget#tool-bar QToolButton:checked { background: #3a4a8a; border-color: #6b8cff; color: #ffffff; }"
         "QWidget#tool-bar QToolButton:disabled { color: #5a5a64; }"
+        "QWidget#tool-bar QToolButton:focus { border: 2px solid #6b8cff; }"
         "QWidget#tool-bar QToolButton#tool-remove-bg { color: #c9a0ff; }"));
 
     auto* layout = new QVBoxLayout(this);
@@ -98,17 +105,21 @@ ToolBar::ToolBar(QWidget* parent)
     m_group->setExclusive(true);
     for (const ToolBarItem& item : toolBarLayout()) {
         switch (item.kind) {
-        case ToolBarItem::Separator:
-            layout->addSpacing(3);
-            layout->addWidget(separator(this), 0, Qt::AlignHCenter);
-            layout->addSpacing(3);
+        case ToolBarItem::Separator: {
+            QWidget* line = separator(this);
+            layout->addWidget(line, 0, Qt::AlignHCenter);
+            m_items.push_back({line, QString()});
             break;
+        }
         case ToolBarItem::RemoveBgButton:
             // Not a tool: it runs the background removal on the active layer.
             m_removeBg = makeButton(QStringLiteral("\u2726"), QStringLiteral("tool-remove-bg"), kRemoveBgButtonTooltip, this);
             m_removeBg->setAccessibleName(kRemoveBgButtonText);
             connect(m_removeBg, &QToolButton::clicked, this, &ToolBar::removeBackgroundRequested);
+            // Shown by the background removal when it lands.
+            m_removeBg->hide();
             layout->addWidget(m_removeBg, 0, Qt::AlignHCenter);
+            m_items.push_back({m_removeBg, QString()});
             break;
         case ToolBarItem::Tool: {
             const ToolInfo* info = toolInfo(item.toolId);
@@ -121,14 +132,15 @@ ToolBar::ToolBar(QWidget* parent)
             const QString id = info->id;
             connect(b, &QToolButton::clicked, this, [this, id] { Q_EMIT toolRequested(id); });
             layout->addWidget(b, 0, Qt::AlignHCenter);
+            m_items.push_back({b, id});
             break;
         }
         }
     }
 
-    layout->addSpacing(6);
+    layout->addSpacing(3);
     layout->addWidget(separator(this), 0, Qt::AlignHCenter);
-    layout->addSpacing(6);
+    layout->addSpacing(3);
     m_undo = makeButton(QStringLiteral("\u21b6"), QStringLiteral("tool-undo"), tr("Undo (Ctrl+Z)"), this);
     m_redo = makeButton(QStringLiteral("\u21b7"), QStringLiteral("tool-redo"), tr("Redo (Ctrl+Shift+Z)"), this);
     connect(m_undo, &QToolButton::clicked, this, &ToolBar::undoRequested);
@@ -153,12 +165,54 @@ ToolBar::ToolBar(QWidget* parent)
     m_palette = makeButton(QStringLiteral("\u25a6"), QStringLiteral("tool-palette"), tr("Extract color palette from image"), this);
     layout->addWidget(m_swap, 0, Qt::AlignHCenter);
     layout->addWidget(m_palette, 0, Qt::AlignHCenter);
+    // Shown by the palette extraction when it lands.
+    m_palette->hide();
     connect(m_fg, &QToolButton::clicked, this, [this] { Q_EMIT pickColorRequested(QStringLiteral("fg")); });
     connect(m_bg, &QToolButton::clicked, this, [this] { Q_EMIT pickColorRequested(QStringLiteral("bg")); });
     connect(m_swap, &QToolButton::clicked, this, &ToolBar::swapColorsRequested);
     connect(m_palette, &QToolButton::clicked, this, &ToolBar::paletteRequested);
     showColors(QStringLiteral("#ffffff"), QStringLiteral("#000000"));
     layout->addStretch(1);
+    showAvailableTools();
+    // Tab walks the bar top to bottom: tools, undo and redo, then colours.
+    std::vector<QWidget*> order;
+    for (const Item& item : m_items)
+        if (!item.toolId.isEmpty() || item.widget == m_removeBg)
+            order.push_back(item.widget);
+    order.insert(order.end(), {m_undo, m_redo, m_fg, m_bg, m_swap, m_palette});
+    for (size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void ToolBar::showAvailableTools()
+{
+    // A tool whose feature is not built yet has no button; a separator
+    // shows only between two visible families.
+    QWidget* pendingSeparator = nullptr;
+    bool anyBefore = false;
+    for (const Item& item : m_items) {
+        const bool isSeparator = item.toolId.isEmpty() && item.widget != m_removeBg;
+        if (isSeparator) {
+            item.widget->hide();
+            if (anyBefore)
+                pendingSeparator = item.widget;
+            continue;
+        }
+        if (!item.toolId.isEmpty())
+            item.widget->setVisible(isToolRegistered(item.toolId));
+        if (item.widget->isVisibleTo(this)) {
+            if (pendingSeparator)
+                pendingSeparator->show();
+            pendingSeparator = nullptr;
+            anyBefore = true;
+        }
+    }
+}
+
+void ToolBar::showEvent(QShowEvent* event)
+{
+    showAvailableTools();
+    QWidget::showEvent(event);
 }
 
 void ToolBar::showColors(const QString& fg, const QString& bg)
@@ -179,8 +233,8 @@ void ToolBar::installShortcuts(QWidget* scope)
         const QString id = info.id;
         connect(sc, &QShortcut::activated, this, [this, id] {
             // Line edits already claim plain letters; this also covers
-            // text widgets that do not.
-            if (isTextEntry(QApplication::focusWidget()))
+            // text widgets that do not. A tool not built yet has no key.
+            if (isTextEntry(QApplication::focusWidget()) || !isToolRegistered(id))
                 return;
             Q_EMIT toolRequested(id);
         });

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <map>
+#include <vector>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -29,6 +30,11 @@ public:
     void showActiveTool(const QString& toolId);
 
     QToolButton* toolButton(const QString& toolId) const;
+
+    // Shows the buttons of the tools that have a registered factory and
+    // hides the others (run again when the bar shows, so a tool registered
+    // later gets its button).
+    void showAvailableTools();
     QToolButton* undoButton() const { return m_undo; }
     QToolButton* redoButton() const { return m_redo; }
     QToolButton* removeBackgroundButton() const { return m_removeBg; }
@@ -53,7 +59,17 @@ Q_SIGNALS:
     void swapColorsRequested();
     void paletteRequested();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The bar's tool section in order: tool buttons (with their id), the
+    // Remove Background button and the separators (no id).
+    struct Item {
+        QWidget* widget;
+        QString toolId;
+    };
+    std::vector<Item> m_items;
     QButtonGroup* m_group = nullptr;
     std::map<QString, QToolButton*> m_buttons;
     QToolButton* m_undo = nullptr;

@@ -3,6 +3,7 @@
 #include "editor/ui/welcome_screen.h"
 
 #include "editor/io/project_layer_codec.h"
+#include "editor/ui/elided_label.h"
 #include "editor/ui/link_interception.h"
 #include "editor/ui/new_project_dialog.h"
 
@@ -99,9 +100,8 @@ public:
         } else {
             thumb->setPixmap(picture);
         }
-        auto* name = new QLabel(this);
+        auto* name = new ElidedLabel(project.name, this);
         name->setObjectName(QStringLiteral("card-name"));
-        name->setText(name->fontMetrics().elidedText(project.name, Qt::ElideRight, kThumbWidth));
         auto* meta = new QLabel(info, this);
         meta->setObjectName(QStringLiteral("card-info"));
 
@@ -183,6 +183,7 @@ WelcomeScreen::WelcomeScreen(const QString& productName, const QString& version,
         "QLabel#welcome-empty-hint { color: #8a8a96; font-size: 12px; }"
         "QFrame#recent-card { background: #1b1b20; border: 1px solid #2a2a32; border-radius: 8px; }"
         "QFrame#recent-card:hover { border-color: #44445a; }"
+        "QFrame#recent-card:focus { border-color: #6b8cff; }"
         "QFrame#recent-card[selected=\"true\"] { border: 2px solid #6b8cff; background: #20243a; }"
         "QLabel#card-thumb { background: #141418; border-radius: 4px; }"
         "QLabel#card-thumb[empty=\"true\"] { color: #44445a; font-size: 40px; }"

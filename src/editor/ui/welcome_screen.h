@@ -7,11 +7,11 @@
 #include "editor/core/platform.h"
 #include "editor/core/recent_projects.h"
 
+#include <QFrame>
 #include <QPointer>
 #include <QWidget>
 #include <vector>
 
-class QFrame;
 class QGridLayout;
 class QLabel;
 class QPushButton;
