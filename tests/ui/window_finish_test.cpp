@@ -233,6 +233,9 @@ TEST_F(WindowFinish, EverythingFitsAt1400By900)
     EXPECT_TRUE(history->isVisible());
     const QRect h(history->mapTo(&window, QPoint(0, 0)), history->size());
     EXPECT_TRUE(inWindow.contains(h.topLeft() + QPoint(0, 60))) << h.top();
+    auto* column = window.findChild<QScrollArea*>(QStringLiteral("panel-scroll"));
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(WindowFinish, LongNamesEndInAnEllipsisWithTheWholeNameAsTooltip)

@@ -79,7 +79,7 @@ SatBrightSquare::SatBrightSquare(EditorState& state, QWidget* parent)
     setAccessibleName(tr("Saturation and brightness"));
     // Gives up some height in a short window before the panels below it
     // have to scroll out of view.
-    setMinimumHeight(100);
+    setMinimumHeight(88);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setCursor(Qt::CrossCursor);
 }

@@ -252,7 +252,7 @@ void EditorScreen::buildPanels()
     m_history->headLabel()->hide();
     m_history->setMinimumWidth(0);
     m_history->setMaximumWidth(QWIDGETSIZE_MAX);
-    m_history->setMinimumHeight(120);
+    m_history->setMinimumHeight(100);
     m_navigator = new NavigatorPanel(m_state);
     auto* navBody = new QWidget;
     auto* navLayout = new QHBoxLayout(navBody);
