@@ -23,6 +23,7 @@
 #include "editor/ui/history_panel.h"
 #include "editor/ui/main_window.h"
 #include "editor/ui/navigator_panel.h"
+#include "editor/ui/option_bar.h"
 #include "editor/ui/panel_column.h"
 #include "editor/ui/qt_platform.h"
 #include "editor/ui/ruler_widget.h"
@@ -179,6 +180,18 @@ TEST_F(WindowFinish, ToolsNotBuiltYetHaveNoButtonAndNoKey)
     }
     EXPECT_FALSE(tools()->removeBackgroundButton()->isVisible());
     EXPECT_FALSE(tools()->paletteButton()->isVisible());
+
+    // The editor starts on the move tool: its bar offers the align and
+    // distribute operations, which run, and not the transforms, which do not
+    // exist yet.
+    ASSERT_EQ(state().tool, QStringLiteral("move"));
+    for (auto [name, shown] : {std::pair{"opt-align-left", true}, std::pair{"opt-distribute-align", true},
+                               std::pair{"opt-move-transform", false}, std::pair{"opt-move-perspective", false},
+                               std::pair{"opt-move-uniform", false}}) {
+        QWidget* control = screen()->optionBar()->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_TRUE(control) << name;
+        EXPECT_EQ(control->isVisible(), shown) << name;
+    }
 
     // Separators only between visible families: never two in a row, never
     // first or last.

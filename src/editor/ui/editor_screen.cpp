@@ -6,6 +6,7 @@
 #include "editor/core/editor_state.h"
 #include "editor/tools/guides.h"
 #include "editor/tools/tool.h"
+#include "editor/tools/tool_options.h"
 #include "editor/tools/viewport.h"
 #include "editor/ui/document_view.h"
 #include "editor/ui/elided_label.h"
@@ -191,6 +192,7 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
     toolScroll->setFrameShape(QFrame::NoFrame);
     toolScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     toolScroll->setWidgetResizable(true);
+    toolScroll->setFocusPolicy(Qt::NoFocus);
     m_toolBar = new ToolBar(toolScroll);
     toolScroll->setWidget(m_toolBar);
     toolScroll->setFixedWidth(m_toolBar->minimumWidth() + 7);
@@ -212,11 +214,14 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
 
     m_view->setToolOptions(&options);
     // The option-bar operations the editor runs so far; a feature that
-    // brings another adds it here with its handler.
-    m_optionBar->setCommandFilter([](const QString& operation) {
+    // brings another adds it here with its handler. The move tool's
+    // proportion toggle serves the transforms and comes with them.
+    m_optionBar->setControlFilter([](const ControlInfo& info) {
         static const QStringList built{QStringLiteral("alignLayers"), QStringLiteral("distributeLayers"),
                                        QStringLiteral("distributeAlignPopup")};
-        return built.contains(operation);
+        if (info.kind == ControlKind::Button)
+            return built.contains(info.command.section(QLatin1Char(':'), 0, 0));
+        return info.name != QStringLiteral("opt-move-uniform");
     });
     m_toolBar->installShortcuts(this);
     installOverlays();
@@ -278,6 +283,7 @@ void EditorScreen::buildPanels()
     effectsScroll->setFrameShape(QFrame::NoFrame);
     effectsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     effectsScroll->setWidgetResizable(true);
+    effectsScroll->setFocusPolicy(Qt::NoFocus);
     effectsScroll->setWidget(m_effects);
     effectsScroll->setMinimumHeight(56);
     QSizePolicy effectsPolicy = effectsScroll->sizePolicy();

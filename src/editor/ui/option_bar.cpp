@@ -89,9 +89,9 @@ QWidget* OptionBar::groupWidget(const QString& group) const
     return it == m_groups.end() ? nullptr : it->second;
 }
 
-void OptionBar::setCommandFilter(CommandFilter filter)
+void OptionBar::setControlFilter(ControlFilter filter)
 {
-    m_commandFilter = std::move(filter);
+    m_controlFilter = std::move(filter);
     for (const auto& [name, holder] : m_rows)
         refresh(name);
 }
@@ -246,9 +246,7 @@ void OptionBar::refresh(const QString& name)
         return;
     QWidget* holder = rowIt->second;
     // The holder may sit in a hidden group: only its own flag is set here.
-    const bool runs = info->kind != ControlKind::Button || !m_commandFilter
-        || m_commandFilter(info->command.section(QLatin1Char(':'), 0, 0));
-    holder->setVisible(m_options.visible(name) && runs);
+    holder->setVisible(m_options.visible(name) && (!m_controlFilter || m_controlFilter(*info)));
 
     switch (info->kind) {
     case ControlKind::Slider:

@@ -30,11 +30,11 @@ public:
     QString shownGroup() const { return m_shown; }
     QWidget* groupWidget(const QString& group) const;
 
-    // Which operations the buttons may run ("alignLayers", without the
-    // ":argument"): a button whose operation is refused is hidden, so it is
-    // never a button that does nothing. Without a filter every button shows.
-    using CommandFilter = std::function<bool(const QString& operation)>;
-    void setCommandFilter(CommandFilter filter);
+    // Which controls have their feature built: a refused control is hidden,
+    // so the bar never offers a button that does nothing. Without a filter
+    // every control shows.
+    using ControlFilter = std::function<bool(const ControlInfo& control)>;
+    void setControlFilter(ControlFilter filter);
 
 private:
     QWidget* buildGroup(const QString& group);
@@ -49,7 +49,7 @@ private:
     // box), for visibility.
     std::map<QString, QWidget*> m_rows;
     QString m_shown;
-    CommandFilter m_commandFilter;
+    ControlFilter m_controlFilter;
 };
 
 } // namespace vl

@@ -179,6 +179,8 @@ PanelColumn::PanelColumn(QWidget* floatArea, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the panels' controls, not to the column itself.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_stack = new QWidget(m_scroll);
     m_stack->setObjectName(QStringLiteral("panel-stack"));
     m_stackLayout = new QVBoxLayout(m_stack);
