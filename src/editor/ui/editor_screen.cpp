@@ -49,6 +49,19 @@ QToolButton* barButton(const QString& text, const QString& objectName, const QSt
     return b;
 }
 
+// A frameless area that scrolls its one widget up and down, out of the Tab
+// chain (Tab goes to what it holds).
+QScrollArea* verticalScroller(const QString& objectName)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(objectName);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    return scroll;
+}
+
 } // namespace
 
 QString documentSizeText(int w, int h)
@@ -187,12 +200,7 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
     // squeezing its buttons on top of each other.
     // Named before it has a parent: the style sheet matches its scroll bar
     // when it first polishes it.
-    auto* toolScroll = new QScrollArea;
-    toolScroll->setObjectName(QStringLiteral("tool-scroll"));
-    toolScroll->setFrameShape(QFrame::NoFrame);
-    toolScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    toolScroll->setWidgetResizable(true);
-    toolScroll->setFocusPolicy(Qt::NoFocus);
+    QScrollArea* toolScroll = verticalScroller(QStringLiteral("tool-scroll"));
     m_toolBar = new ToolBar(toolScroll);
     toolScroll->setWidget(m_toolBar);
     toolScroll->setFixedWidth(m_toolBar->minimumWidth() + 7);
@@ -278,12 +286,7 @@ void EditorScreen::buildPanels()
     // The effects' long list of sliders scrolls within its panel and shares
     // the spare height with the layer list, so History below them stays in
     // view at 1400 × 900.
-    auto* effectsScroll = new QScrollArea;
-    effectsScroll->setObjectName(QStringLiteral("fx-scroll"));
-    effectsScroll->setFrameShape(QFrame::NoFrame);
-    effectsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    effectsScroll->setWidgetResizable(true);
-    effectsScroll->setFocusPolicy(Qt::NoFocus);
+    QScrollArea* effectsScroll = verticalScroller(QStringLiteral("fx-scroll"));
     effectsScroll->setWidget(m_effects);
     effectsScroll->setMinimumHeight(56);
     QSizePolicy effectsPolicy = effectsScroll->sizePolicy();
