@@ -392,7 +392,7 @@ TEST(FileChoosers, StartInPicturesThenRememberTheLastFolder)
         shownFilters = dialog->nameFilters();
         shownFolder = dialog->directory().absolutePath();
         dialog->selectFile(file);
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it from outside
     });
     const auto chosen = platform.chooseFiles({QStringLiteral("image/png")}, false);
     ASSERT_EQ(chosen.size(), 1u);
@@ -418,6 +418,30 @@ TEST(FileChoosers, StartInPicturesThenRememberTheLastFolder)
     vl::QtPlatform nextRun(&parent, nullptr);
     nextRun.setFolderMemory({[&] { return folder.path(); }, nullptr});
     EXPECT_EQ(QDir(nextRun.startFolder(true)), QDir(folder.path()));
+}
+
+TEST(FileChoosers, TheLastFolderOutlivesTheRun)
+{
+    // A settings folder of this test's own.
+    QTemporaryDir data, pictures;
+    ASSERT_TRUE(data.isValid() && pictures.isValid());
+    const QByteArray previous = qgetenv("VL_DATA_DIR");
+    qputenv("VL_DATA_DIR", QFile::encodeName(data.path()));
+    const QString file = pictures.filePath(QStringLiteral("photo.png"));
+    QImage(2, 2, QImage::Format_RGB32).save(file);
+    {
+        vl::MainWindow first(vl::buildAppConfig());
+        onNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_TRUE(dialog);
+            dialog->selectFile(file);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        ASSERT_EQ(first.platform().chooseFiles({QStringLiteral("image/*")}, false).size(), 1u);
+    }
+    vl::MainWindow next(vl::buildAppConfig());
+    EXPECT_EQ(QDir(next.platform().startFolder(true)), QDir(pictures.path()));
+    qputenv("VL_DATA_DIR", previous);
 }
 
 TEST(DarkTheme, DialogsAreDark)

@@ -1,15 +1,24 @@
 #include "editor/ui/main_window.h"
 
+#include "editor/core/kv_store.h"
 #include "editor/ui/qt_platform.h"
 #include "editor/ui/toast_label.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace vl {
+
+namespace {
+
+// The settings key of the folder the file choosers last opened in.
+constexpr char kLastFolderKey[] = "vl_last_folder";
+
+} // namespace
 
 MainWindow::MainWindow(const AppConfig& config, QWidget* parent)
     : QMainWindow(parent)
@@ -44,6 +53,19 @@ MainWindow::MainWindow(const AppConfig& config, QWidget* parent)
 
     m_toast = new ToastLabel(central);
     m_platform = std::make_unique<QtPlatform>(this, m_toast);
+    // The choosers' last folder outlives the run in the settings file; a
+    // missing file is not created just to find it empty.
+    m_platform->setFolderMemory({
+        [] {
+            const QString path = KeyValueStore::defaultPath();
+            if (!QFileInfo::exists(path))
+                return QString();
+            return KeyValueStore(path).get(QString::fromLatin1(kLastFolderKey)).value_or(QString());
+        },
+        [](const QString& folder) {
+            KeyValueStore(KeyValueStore::defaultPath()).set(QString::fromLatin1(kLastFolderKey), folder);
+        },
+    });
 }
 
 MainWindow::~MainWindow() = default;
