@@ -112,23 +112,40 @@ TEST_F(Lifecycle, ParkedTabKeepsTheStateWhenLeft)
     EXPECT_EQ(storedPixel(parked.layers[0].canvas, 0, 0), (vltest::Rgba{0, 0, 255, 255}));
 }
 
-TEST_F(Lifecycle, TypedSizesFallBackOrClamp)
+TEST_F(Lifecycle, TypedSizesFallBackOrAreRefusedOutsideTheLimits)
 {
     launchEditor(state);
-    struct Case { QString w, h; int ew, eh; };
+    struct Case { QString w, h; int ew, eh; bool made; };
     const Case cases[] = {
-        {"", "", 1200, 800},
-        {"abc", "x9", 1200, 800},
-        {"0", "-5", 1, 1},
-        {"99999", "123456789012345", 8000, 8000},
-        {" 640", "480px", 640, 480},
-        {"12.9", "+7", 12, 7},
+        {"", "", 1200, 800, true},
+        {"abc", "x9", 1200, 800, true},
+        {" 640", "480px", 640, 480, true},
+        {"12.9", "+7", 12, 7, true},
+        {"16000", "9000", 16000, 9000, true},
+        {"16384", "1", 16384, 1, true},
+        {"0", "-5", 0, 0, false},
+        {"16385", "10", 0, 0, false},
+        {"99999", "123456789012345", 0, 0, false},
     };
     for (const Case& c : cases) {
-        createNewDoc(state, {c.w, c.h, NewDocBackground::Transparent});
-        EXPECT_EQ(state.docW, c.ew) << c.w.toStdString();
-        EXPECT_EQ(state.docH, c.eh) << c.h.toStdString();
-        EXPECT_EQ(state.layers[0].canvas.size(), QSize(c.ew, c.eh));
+        SCOPED_TRACE((c.w + u'x' + c.h).toStdString());
+        const size_t tabs = state.projects.size();
+        const int w = state.docW, h = state.docH;
+        platform.toasts.clear();
+        EXPECT_EQ(createNewDoc(state, {c.w, c.h, NewDocBackground::Transparent}), c.made);
+        if (c.made) {
+            EXPECT_EQ(state.docW, c.ew);
+            EXPECT_EQ(state.docH, c.eh);
+            EXPECT_EQ(state.layers[0].canvas.size(), QSize(c.ew, c.eh));
+            EXPECT_TRUE(platform.toasts.isEmpty());
+        } else {
+            // Nothing changes, and the user hears why.
+            EXPECT_EQ(state.projects.size(), tabs);
+            EXPECT_EQ(state.docW, w);
+            EXPECT_EQ(state.docH, h);
+            ASSERT_EQ(platform.toasts.size(), 1);
+            EXPECT_TRUE(platform.toasts[0].startsWith(QStringLiteral("Image"))) << platform.toasts[0].toStdString();
+        }
     }
 }
 
@@ -143,7 +160,7 @@ TEST_F(Lifecycle, SequenceClampsTheRequestedSize)
     r.historyLabel = QStringLiteral("Auto-Collage");
     runNewDocumentSequence(state, std::move(r));
     EXPECT_EQ(state.docW, 1);
-    EXPECT_EQ(state.docH, 8000);
+    EXPECT_EQ(state.docH, kMaxDocSide);
     EXPECT_EQ(state.projects.back().name, QStringLiteral("Collage 2"));
     EXPECT_EQ(state.history.back().label, QStringLiteral("Auto-Collage"));
     // The counter is shared: the next dialog document takes the next number.

@@ -3,6 +3,8 @@
 #include "core/recording_listener.h"
 #include "editor/core/editor_state.h"
 #include "editor/core/history.h"
+#include "editor/core/layer_arrange.h"
+#include "editor/core/layer_ops.h"
 #include "support/fake_platform.h"
 #include "support/test_support.h"
 
@@ -231,3 +233,93 @@ TEST_F(History, OutOfRangeRestoreDoesNothing)
     redo(empty);
     EXPECT_EQ(empty.historyIdx, -1);
 }
+
+namespace {
+
+// Blend mode, opacity and layer order are steps of their own: one per
+// gesture, and undo of a later step never takes them back.
+class SettingSteps : public History {
+protected:
+    void SetUp() override
+    {
+        History::SetUp();
+        state.layers.insert(state.layers.begin(), Layer(QStringLiteral("Top"), 20, 10));
+        state.activeLayerIdx = 0;
+        state.selectedLayerIdxs = {0};
+        pushHistory(state, QStringLiteral("New Document"));
+    }
+};
+
+TEST_F(SettingSteps, UndoOfALaterStepKeepsTheSetting)
+{
+    setLayerBlend(state, QStringLiteral("multiply"));
+    setLayerOpacity(state, 40);
+    step(QStringLiteral("Brush"), 10);
+    EXPECT_EQ(labels(), (QStringList{"New Document", "Blend Mode", "Opacity", "Brush"}));
+
+    undo(state);
+    EXPECT_EQ(state.layers[0].blendMode, QStringLiteral("multiply"));
+    EXPECT_DOUBLE_EQ(state.layers[0].opacity, 0.4);
+    undo(state);
+    EXPECT_DOUBLE_EQ(state.layers[0].opacity, 1);
+    EXPECT_EQ(state.layers[0].blendMode, QStringLiteral("multiply"));
+    undo(state);
+    EXPECT_EQ(state.layers[0].blendMode, QStringLiteral("source-over"));
+    // Redo brings every one of them back.
+    redo(state);
+    redo(state);
+    EXPECT_EQ(state.layers[0].blendMode, QStringLiteral("multiply"));
+    EXPECT_DOUBLE_EQ(state.layers[0].opacity, 0.4);
+}
+
+TEST_F(SettingSteps, OneGestureIsOneStep)
+{
+    // A drag: many values in quick succession.
+    qint64 t = 1000;
+    for (int v = 99; v >= 50; --v) {
+        state.layers[0].opacity = v / 100.0;
+        pushGestureStep(state, QStringLiteral("Opacity"), t += 16);
+    }
+    EXPECT_EQ(labels(), (QStringList{"New Document", "Opacity"}));
+    EXPECT_DOUBLE_EQ(state.history.back().layers[0].opacity, 0.5);
+
+    // A pause ends the gesture; so does endGesture (the slider released).
+    state.layers[0].opacity = 0.3;
+    pushGestureStep(state, QStringLiteral("Opacity"), t += kGestureStepMs + 1);
+    endGesture(state);
+    state.layers[0].opacity = 0.2;
+    pushGestureStep(state, QStringLiteral("Opacity"), t += 16);
+    EXPECT_EQ(labels(), (QStringList{"New Document", "Opacity", "Opacity", "Opacity"}));
+
+    // Another label, or an undo, in between starts a new step too.
+    state.layers[0].blendMode = QStringLiteral("screen");
+    pushGestureStep(state, QStringLiteral("Blend Mode"), t += 16);
+    state.layers[0].opacity = 0.1;
+    pushGestureStep(state, QStringLiteral("Opacity"), t += 16);
+    undo(state);
+    state.layers[0].opacity = 0.9;
+    pushGestureStep(state, QStringLiteral("Opacity"), t += 16);
+    EXPECT_EQ(labels().mid(4), (QStringList{"Blend Mode", "Opacity"}));
+    EXPECT_DOUBLE_EQ(state.history.back().layers[0].opacity, 0.9);
+    undo(state);
+    EXPECT_DOUBLE_EQ(state.layers[0].opacity, 0.2);
+}
+
+TEST_F(SettingSteps, ReorderingRecordsLayerOrderAndUnchangedValuesRecordNothing)
+{
+    moveLayerDown(state);
+    EXPECT_EQ(state.layers[1].name, QStringLiteral("Top"));
+    EXPECT_EQ(state.history.back().label, QStringLiteral("Layer Order"));
+    endGesture(state);
+    moveLayerTo(state, 1, 0);
+    EXPECT_EQ(labels(), (QStringList{"New Document", "Layer Order", "Layer Order"}));
+    undo(state);
+    EXPECT_EQ(state.layers[1].name, QStringLiteral("Top"));
+
+    const int before = int(state.history.size());
+    setLayerBlend(state, state.layers[state.activeLayerIdx].blendMode);
+    setLayerOpacity(state, 100);
+    EXPECT_EQ(int(state.history.size()), before);
+}
+
+} // namespace

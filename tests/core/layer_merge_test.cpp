@@ -6,6 +6,7 @@
 #include "editor/core/editor_state.h"
 #include "editor/core/layer_merge.h"
 #include "editor/core/layer_ops.h"
+#include "editor/core/compositor.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -41,16 +42,18 @@ protected:
     vltest::RecordingListener listener;
 };
 
-TEST_F(LayerMergeTest, MergeDownBakesBlendAndOpacityAndIgnoresTheMask)
+TEST_F(LayerMergeTest, MergeDownBakesBlendOpacityAndMask)
 {
     vl::Layer upper = layer("Upper", 2, 2, {100, 200, 100, 255});
     upper.blendMode = QStringLiteral("multiply");
     upper.opacity = 0.5;
-    upper.x = 3;
+    upper.x = 2;
     upper.y = 2;
-    // An all-black mask would hide the layer when drawn; merging ignores it.
+    // The mask shows the left column and hides the right one.
     QImage mask(2, 2, QImage::Format_ARGB32_Premultiplied);
     mask.fill(0xff000000u);
+    mask.setPixel(0, 0, 0xffffffffu);
+    mask.setPixel(0, 1, 0xffffffffu);
     upper.mask = mask;
     vl::Layer lower = layer("Lower", 4, 4, {200, 100, 50, 255});
     lower.x = 1;
@@ -65,18 +68,72 @@ TEST_F(LayerMergeTest, MergeDownBakesBlendAndOpacityAndIgnoresTheMask)
     EXPECT_EQ(state.layers[0].name, QStringLiteral("Lower"));
     EXPECT_EQ(state.activeLayerIdx, 0);
     const QImage& merged = state.layers[0].canvas;
+    ASSERT_EQ(merged.size(), QSize(4, 4));
     // multiply: 100*200/255 = 78.4, 200*100/255 = 78.4, 100*50/255 = 19.6;
-    // at half strength over the lower colour.
+    // at half strength over the lower colour, only where the mask shows.
     const Rgba expected{139, 89, 35, 255};
-    // The upper layer covers lower pixels (2..3, 1..2); its right column
-    // falls outside the lower surface and is lost.
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
             SCOPED_TRACE(QStringLiteral("%1,%2").arg(x).arg(y).toStdString());
-            const bool covered = x >= 2 && y >= 1 && y <= 2;
-            expectNear(vltest::pixel(merged, x, y), covered ? expected : Rgba{200, 100, 50, 255});
+            const bool shown = x == 1 && y >= 1 && y <= 2;
+            expectNear(vltest::pixel(merged, x, y), shown ? expected : Rgba{200, 100, 50, 255});
         }
     EXPECT_EQ(state.history.back().label, QStringLiteral("Merge Down"));
+}
+
+// The document drawn over a rectangle reaching well past its edges.
+QImage compositeAround(vl::EditorState& s, const QRect& area)
+{
+    QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(0);
+    vl::Context2D ctx(out);
+    ctx.translate(-area.x(), -area.y());
+    vl::drawLayers(s, ctx, false, 1.0);
+    return out;
+}
+
+TEST_F(LayerMergeTest, MergeDownKeepsEffectsAndPixelsBeyondTheLowerLayer)
+{
+    state.docW = 40;
+    state.docH = 30;
+    // The upper layer overhangs the lower one on the right and below, and
+    // the document's edge too; it has a shadow, an outline and a mask.
+    vl::Layer upper = layer("Upper", 16, 12, {20, 120, 240, 255});
+    upper.x = 30;
+    upper.y = 22;
+    upper.fx.shadowOpacity = 60;
+    upper.fx.shadowBlur = 2;
+    upper.fx.shadowX = 3;
+    upper.fx.shadowY = 3;
+    upper.fx.outlineSize = 2;
+    upper.fx.outlineColor = QStringLiteral("#ff0000");
+    QImage mask(16, 12, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(0xffffffffu);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 5; ++x)
+            mask.setPixel(x, y, 0xff000000u);
+    upper.mask = mask;
+    vl::Layer lower = layer("Lower", 36, 26, {240, 230, 200, 255});
+    lower.x = 2;
+    lower.y = 2;
+    state.layers.push_back(std::move(upper));
+    state.layers.push_back(std::move(lower));
+    vl::selectOnlyLayer(state, 0);
+
+    const QRect area(-20, -20, 90, 80);
+    const QImage before = compositeAround(state, area);
+    vl::mergeDown(state);
+    ASSERT_EQ(state.layers.size(), 1u);
+    const vl::Layer& merged = state.layers[0];
+    EXPECT_EQ(merged.x, 2);
+    EXPECT_EQ(merged.y, 2);
+    // Grown right and down to the shadow's and outline's last pixels.
+    EXPECT_GT(merged.x + merged.width(), 46);
+    EXPECT_GT(merged.y + merged.height(), 34);
+    const QImage after = compositeAround(state, area);
+    if (vltest::maxDiff(after, before) > 1)
+        vltest::saveForInspection(QStringLiteral("merge-down-effects"), after, before);
+    EXPECT_LE(vltest::maxDiff(after, before), 1);
 }
 
 TEST_F(LayerMergeTest, MergeDownOnTheBottomLayerIsRefused)

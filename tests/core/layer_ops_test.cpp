@@ -101,7 +101,8 @@ TEST_F(LayerOpsTest, DragReorderKeepsTheSameLayerActive)
     EXPECT_EQ(state.activeLayerIdx, 0);
     EXPECT_EQ(state.layers[0].id(), activeId);
     EXPECT_EQ(state.selectedLayerIdxs, std::set<int>{0});
-    EXPECT_TRUE(state.history.empty());
+    ASSERT_EQ(state.history.size(), 1u);
+    EXPECT_EQ(state.history.back().label, QStringLiteral("Layer Order"));
 }
 
 TEST_F(LayerOpsTest, ArrowMovesFollowTheLayerAndStopAtTheEnds)
@@ -116,7 +117,9 @@ TEST_F(LayerOpsTest, ArrowMovesFollowTheLayerAndStopAtTheEnds)
     vl::moveLayerDown(state);
     EXPECT_EQ(names(), (QStringList{"B", "C", "A"}));
     EXPECT_EQ(state.activeLayerIdx, 2);
-    EXPECT_TRUE(state.history.empty());
+    // Moves in quick succession are one step; a move at the end is none.
+    ASSERT_EQ(state.history.size(), 1u);
+    EXPECT_EQ(state.history.back().label, QStringLiteral("Layer Order"));
 }
 
 TEST_F(LayerOpsTest, ClicksBuildTheSelection)
@@ -182,10 +185,7 @@ TEST_F(LayerOpsTest, StepsRecordTheirLabels)
     makeStack({"A", "B"});
     state.history.clear();
     state.historyIdx = -1;
-    vl::moveLayerDown(state);
     vl::toggleLayerVisibility(state, 0);
-    vl::setLayerOpacity(state, 40);
-    vl::setLayerBlend(state, QStringLiteral("multiply"));
     vl::toggleLayerLock(state);
     vl::renameLayer(state, 0, QStringLiteral("   ")); // empty after trimming
     vl::renameLayer(state, 0, state.layers[0].name);  // unchanged

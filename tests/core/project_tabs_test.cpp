@@ -265,9 +265,16 @@ TEST(RecentProjects, WelcomeScreenCreatesAndReopensProjects)
     vltest::FakePlatform platform;
     s.platform = &platform;
 
-    createProject(s, &kv, 640, 9999, QStringLiteral("Poster"));
+    // A size beyond the limits is refused with its reason.
+    EXPECT_FALSE(createProject(s, &kv, 640, kMaxDocSide + 1, QStringLiteral("Poster")));
+    EXPECT_EQ(s.screen, Screen::Welcome);
+    EXPECT_TRUE(getRecent(kv).empty());
+    ASSERT_EQ(platform.toasts.size(), 1);
+    EXPECT_TRUE(platform.toasts[0].startsWith(QStringLiteral("Image too large")));
+
+    EXPECT_TRUE(createProject(s, &kv, 640, 9999, QStringLiteral("Poster")));
     EXPECT_EQ(s.screen, Screen::Editor);
-    EXPECT_EQ(s.docH, kMaxDocSide);
+    EXPECT_EQ(s.docH, 9999);
     ASSERT_EQ(s.projects.size(), 1u);
     EXPECT_EQ(s.projects[0].name, QStringLiteral("Poster"));
     EXPECT_EQ(s.history.back().label, QStringLiteral("New Document"));

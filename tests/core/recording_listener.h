@@ -18,6 +18,7 @@ public:
     int menusClosed = 0;
     int fits = 0;
     int steps = 0;
+    int leavings = 0;
 
     void redrawRequested() override { ++redraws; }
     void canvasSizeChanged() override { ++canvasSizes; }
@@ -29,6 +30,7 @@ public:
     void closeMenus() override { ++menusClosed; }
     void fitRequested() override { ++fits; }
     void stepRecorded() override { ++steps; }
+    void leavingDocument() override { ++leavings; }
 };
 
 } // namespace vltest

@@ -269,8 +269,9 @@ TEST(ProjectFile, BadFilesAreRefusedAndLeaveTheOpenDocumentAlone)
                                   {QStringLiteral("layers"), layers}});
     };
     auto one = [](const QString& data) { return QJsonArray{QJsonObject{{QStringLiteral("data"), data}}}; };
+    // More full-size layers than this machine's memory holds.
     QJsonArray overBudget;
-    for (int i = 0; i < 5; ++i)
+    for (qint64 i = 0; i <= maxProjectPixels() / (16000LL * 16000); ++i)
         overBudget.append(QJsonObject{{QStringLiteral("data"), headerOnlyPngUrl(16000, 16000)}});
 
     const struct {
@@ -282,7 +283,7 @@ TEST(ProjectFile, BadFilesAreRefusedAndLeaveTheOpenDocumentAlone)
         {"no layers", root(QJsonValue())},
         {"empty layers", root(QJsonArray())},
         {"document side 0", root(one(png), 0, 10)},
-        {"document side above 8000", root(one(png), 8001, 10)},
+        {"document side above the limit", root(one(png), kMaxDocSide + 1, 10)},
         {"layer not an object", root(QJsonArray{3})},
         {"pixels missing", root(QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("x")}}})},
         {"not a data URL", root(one(QStringLiteral("http://example.com/a.png")))},

@@ -165,6 +165,33 @@ TEST(RasterExport, FormatsReadBackByIndependentDecoders)
     }
 }
 
+// At 1x the file holds the document's own pixels, whatever the view's
+// render scale: a one-pixel checkerboard stays a checkerboard, not grey.
+TEST(RasterExport, OneToOneExportsReproduceTheDocumentPixels)
+{
+    Fixture f(33, 17);
+    QImage checker(33, 17, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 33; ++x)
+            checker.setPixel(x, y, (x + y) % 2 ? 0xff000000u : 0xffffffffu);
+    f.s.layers[0].canvas = checker;
+    for (double renderScale : {2.0, 3.0, 4.0}) {
+        SCOPED_TRACE(renderScale);
+        f.s.renderScale = renderScale;
+        f.platform.saved.clear();
+        ExportSettings settings;
+        settings.format = ExportFormat::Png;
+        ASSERT_TRUE(doExport(f.s, settings));
+        ASSERT_TRUE(quickExport(f.s));
+        ASSERT_EQ(f.platform.saved.size(), 2u);
+        for (const auto& saved : f.platform.saved) {
+            const QImage back = QImage::fromData(saved.bytes).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            ASSERT_EQ(back.size(), checker.size());
+            EXPECT_EQ(vltest::maxDiff(back, checker), 0) << saved.name.toStdString();
+        }
+    }
+}
+
 TEST(RasterExport, OutputSizeRoundsHalfUpAndNamesFollowTheTab)
 {
     EXPECT_EQ(exportOutputSize(1201, 801, 0.5), QSize(601, 401));

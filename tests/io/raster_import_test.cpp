@@ -93,7 +93,51 @@ TEST(RasterImport, UndecodableFilesChangeNothing)
     EXPECT_EQ(s.layers.size(), 1u);
     EXPECT_EQ(s.projects.size(), 1u);
     EXPECT_EQ(s.history.size(), 1u);
-    EXPECT_TRUE(platform.toasts.isEmpty());
+    // Each refusal says why.
+    EXPECT_EQ(platform.toasts, (QStringList{
+        QStringLiteral("Cannot open x.png: unsupported image format"),
+        QStringLiteral("Cannot open x.png: unsupported image format"),
+        QStringLiteral("Cannot open notes.txt: not an image file"),
+    }));
+}
+
+// Files that cannot be opened say why, and leave the document as it was.
+TEST(RasterImport, RefusedFilesSayWhy)
+{
+    const ChosenFile png = pngFile(QStringLiteral("ok.png"), 30, 20);
+    ChosenFile truncated = png;
+    truncated.name = QStringLiteral("cut.png");
+    truncated.bytes.chop(30);
+    ChosenFile mislabelled{QStringLiteral("photo.jpg"), QStringLiteral("image/jpeg"), QByteArray("GIF? no, plain text")};
+    const ChosenFile wide = pngFile(QStringLiteral("wide.png"), kMaxDocSide + 1, 2);
+    // A header claiming 100000 x 100000 pixels: refused before decoding.
+    QByteArray lying = png.bytes;
+    const uchar side[4] = {0x00, 0x01, 0x86, 0xa0};
+    lying.replace(16, 4, reinterpret_cast<const char*>(side), 4);
+    lying.replace(20, 4, reinterpret_cast<const char*>(side), 4);
+    const struct {
+        ChosenFile file;
+        const char* toastStart;
+    } cases[] = {
+        {truncated, "Cannot open cut.png: the file is damaged or incomplete"},
+        {mislabelled, "Cannot open photo.jpg: unsupported image format"},
+        {wide, "Cannot open wide.png: image too large: 16385 × 2 px"},
+        {{QStringLiteral("huge.png"), QStringLiteral("image/png"), lying}, "Cannot open huge.png: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.name.toStdString());
+        EditorState s;
+        vltest::FakePlatform platform;
+        s.platform = &platform;
+        launchEditor(s);
+        EXPECT_FALSE(openImageFile(s, c.file));
+        EXPECT_FALSE(openImageOnWelcome(s, c.file));
+        EXPECT_EQ(s.layers.size(), 1u);
+        EXPECT_EQ(s.docW, 1200);
+        EXPECT_EQ(s.history.size(), 1u);
+        ASSERT_EQ(platform.toasts.size(), 2);
+        EXPECT_TRUE(platform.toasts[0].startsWith(QString::fromUtf8(c.toastStart))) << platform.toasts[0].toStdString();
+    }
 }
 
 TEST(RasterImport, PlaceImagesAsCentredTopLayers)

@@ -3,7 +3,10 @@
 // comparison next to the test binary.
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -28,5 +31,14 @@ double meanDiff(const QImage& a, const QImage& b);
 
 // Writes actual and expected to "<test binary folder>/failed-<name>-{actual,expected}.png".
 void saveForInspection(const QString& name, const QImage& actual, const QImage& expected);
+
+// VL_DATA_DIR points at a folder of the test's own while it lives, so a test
+// starts without settings, recent list or project database.
+struct DataDir {
+    QTemporaryDir dir;
+    QByteArray previous = qgetenv("VL_DATA_DIR");
+    DataDir() { qputenv("VL_DATA_DIR", QFile::encodeName(dir.path())); }
+    ~DataDir() { qputenv("VL_DATA_DIR", previous); }
+};
 
 } // namespace vltest

@@ -178,6 +178,9 @@ TEST_F(Engine, LockedLayerTakesNoPaint)
     stroke(PaintTool::Brush, {{5, 5}, {35, 25}}, {10, 1.0, 0.2});
     stroke(PaintTool::Eraser, {{5, 25}, {35, 5}}, {10, 1.0, 1.0});
     EXPECT_EQ(vltest::maxDiff(state.layers[0].canvas, before), 0);
+    // A refused stroke is no step, and the user hears why.
+    EXPECT_TRUE(state.history.empty());
+    EXPECT_EQ(platform.toasts, (QStringList{QStringLiteral("Layer is locked"), QStringLiteral("Layer is locked")}));
 }
 
 TEST_F(Engine, PaintBeyondTheDocumentNeverReachesAnOverhangingLayer)

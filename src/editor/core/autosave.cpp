@@ -155,20 +155,39 @@ void AutoSaver::write(Job& job)
     const int w = job.snapshot.docW;
     const int h = job.snapshot.docH;
 
-    // The recent list lives in the interface thread's key-value store.
+    QString error;
+    if (record.isEmpty()) {
+        error = QStringLiteral("the project record could not be built");
+        qWarning().noquote() << "DB save error:" << error;
+    } else {
+        ProjectDatabase db(m_dbPath);
+        if (!db.save(job.id, record, job.name, thumb, now)) {
+            error = db.lastError();
+            qWarning().noquote() << "DB save error:" << error;
+        }
+    }
+
+    // The recent list lives in the interface thread's key-value store. A
+    // card only ever points at a record that was stored; a save that failed
+    // is reported instead, so the user knows the work is not kept yet.
     QMetaObject::invokeMethod(
         this,
-        [this, name = job.name, id = job.id, thumb, w, h, now] {
+        [this, name = job.name, id = job.id, thumb, w, h, now, error] {
+            if (!error.isEmpty()) {
+                ++m_failed;
+                m_state.toast(QStringLiteral("Auto-save failed: %1").arg(error));
+                return;
+            }
             if (m_recent)
                 addRecent(*m_recent, name, w, h, thumb, id, now);
         },
         Qt::QueuedConnection);
+}
 
-    if (record.isEmpty()) {
-        qWarning().noquote() << "DB save error: the project record could not be built";
-        return;
-    }
-    saveProjectData(job.id, record, job.name, thumb, now, m_dbPath);
+void AutoSaver::flush()
+{
+    if (m_timer.isActive())
+        saveNow();
 }
 
 void AutoSaver::waitForIdle()

@@ -46,6 +46,11 @@ public:
     // worker. Nothing without a document or a tab.
     void saveNow();
 
+    // Leaving the document (Home, another tab, closing a tab, quitting):
+    // a save still waiting for its delay is handed to the worker at once,
+    // while the document it belongs to is still the open one.
+    void flush();
+
     // The image the thumbnail is made from (the view's main surface); called
     // on the interface thread at each save. Without it the worker draws the
     // composite at thumbnail size from the copied layers.
@@ -56,6 +61,8 @@ public:
     void waitForIdle();
 
     int savesWritten() const;
+    // Saves whose record could not be stored (reported with a toast).
+    int savesFailed() const { return m_failed; }
     ImageUrlCache& cache() { return m_cache; }
 
 private:
@@ -77,6 +84,7 @@ private:
     bool m_busy = false;
     bool m_stop = false;
     int m_written = 0;
+    int m_failed = 0; // interface thread only
     std::thread m_worker;
 };
 

@@ -2,9 +2,11 @@
 // way back to the welcome screen and the unsaved-changes flag.
 #include "editor/core/document_lifecycle.h"
 
+#include "editor/core/colors.h"
 #include "editor/core/compositor.h"
 #include "editor/core/editor_state.h"
 #include "editor/core/history.h"
+#include "editor/tools/viewport.h"
 
 #include <algorithm>
 #include <optional>
@@ -37,10 +39,14 @@ bool launch(EditorState& state)
         state.notify().fitRequested();
     }
 
-    // Every launch starts with the move tool and white paint, also when a
-    // stored project is being opened.
-    state.tool = QStringLiteral("move");
-    state.fgColor = QStringLiteral("#ffffff");
+    // Every launch starts with the move tool. The first one of the run
+    // starts with white paint; later ones (back from the welcome screen)
+    // keep the colour the user chose, so a reopened project is not painted
+    // white on white. Both go through the tool and colour operations so the
+    // bars, swatches and picker show what painting uses.
+    selectTool(state, QStringLiteral("move"));
+    setFgColor(state, state.launched ? state.fgColor : QStringLiteral("#ffffff"));
+    state.launched = true;
     state.notify().layerEffectsChanged();
 
     if (!state.projects.empty())
@@ -105,6 +111,7 @@ TabEntry snapshotOpenDocument(const EditorState& state)
 
 void runNewDocumentSequence(EditorState& state, NewDocumentRequest request)
 {
+    state.notify().leavingDocument();
     // Park the open document in its tab so that tab keeps what the user made.
     const bool hasActiveTab = state.activeTabIdx >= 0 && state.activeTabIdx < int(state.projects.size());
     if (hasActiveTab && !state.layers.empty())
@@ -142,10 +149,14 @@ void runNewDocumentSequence(EditorState& state, NewDocumentRequest request)
     state.notify().tabsChanged();
 }
 
-void createNewDoc(EditorState& state, const NewDocumentFields& fields)
+bool createNewDoc(EditorState& state, const NewDocumentFields& fields)
 {
-    const int width = docSide(readLeadingInt(fields.width).value_or(1200));
-    const int height = docSide(readLeadingInt(fields.height).value_or(800));
+    const int width = readLeadingInt(fields.width).value_or(1200);
+    const int height = readLeadingInt(fields.height).value_or(800);
+    if (!documentSizeAllowed(width, height)) {
+        state.toast(documentSizeRefusal(width, height));
+        return false;
+    }
 
     Layer background(QStringLiteral("Background"), width, height);
     switch (fields.background) {
@@ -167,6 +178,7 @@ void createNewDoc(EditorState& state, const NewDocumentFields& fields)
     request.tabName = QStringLiteral("Untitled %1").arg(request.tabNumber);
     request.historyLabel = QStringLiteral("New Document");
     runNewDocumentSequence(state, std::move(request));
+    return true;
 }
 
 const std::vector<DocumentPreset>& documentPresets()
@@ -190,6 +202,7 @@ const std::vector<DocumentPreset>& documentPresets()
 
 void backToLanding(EditorState& state)
 {
+    state.notify().leavingDocument();
     state.screen = Screen::Welcome;
     state.notify().screenChanged();
     state.closeMenus();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/core/layer.h"
+#include "editor/core/size_limits.h"
 
 #include <QString>
 #include <vector>
@@ -13,14 +14,12 @@ namespace vl {
 struct EditorState;
 struct TabEntry;
 
-// Document sides accepted by new documents.
-constexpr int kMinDocSide = 1;
-constexpr int kMaxDocSide = 8000;
 
 // Shows the editor screen. An empty stack gets a white "Background" of the
 // document size and the first history entry "New Document"; the tool becomes
-// "move" and the foreground white; the first tab "Untitled" is made when there
-// are no tabs.
+// "move", and on the first launch of the run the foreground white (later
+// launches keep the user's colours); the first tab "Untitled" is made when
+// there are no tabs.
 void launchEditor(EditorState& state);
 
 struct NewDocumentRequest {
@@ -37,7 +36,8 @@ struct NewDocumentRequest {
 };
 
 // Replaces the open document by a new one in a new tab (the open document is
-// first parked in its tab). Width and height are clamped to 1..8000. The tab
+// first parked in its tab). Width and height are clamped to the document
+// limits (callers refuse larger sources first, with a message). The tab
 // counter is increased when a tab is appended, so entry points that number
 // their tabs name them with tabCounter + 1.
 void runNewDocumentSequence(EditorState& state, NewDocumentRequest request);
@@ -51,9 +51,10 @@ struct NewDocumentFields {
     NewDocBackground background = NewDocBackground::White;
 };
 
-// The dialog's Create: empty or non-numeric fields give 1200 x 800, sizes
-// outside 1..8000 are clamped; the tab is "Untitled " + the next tab number.
-void createNewDoc(EditorState& state, const NewDocumentFields& fields);
+// The dialog's Create: empty or non-numeric fields give 1200 x 800; a size
+// outside the document limits is refused with a toast and nothing changes
+// (false). The tab is "Untitled " + the next tab number.
+bool createNewDoc(EditorState& state, const NewDocumentFields& fields);
 
 // A size button of the New Document dialog; it only fills the fields.
 struct DocumentPreset {

@@ -40,6 +40,10 @@ public:
     // The foreground or background colour (and the picker's hue, sat and
     // bright) changed: swatches, colour panel and CMYK readout follow.
     virtual void colorsChanged() {}
+    // The open document is about to be replaced, parked or hidden (Home,
+    // another tab, a closed tab, a new or reopened document): work pending
+    // for it, the auto-save, must be done now, while it is still open.
+    virtual void leavingDocument() {}
     // The Layers panel's multi-select mode was switched.
     virtual void multiSelectModeChanged() {}
     // The highlighted Distribute button (EditorState::distributeMode) changed.

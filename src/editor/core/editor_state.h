@@ -24,6 +24,7 @@ namespace vl {
 
 class Platform;
 class Tool;
+class ToolOptions;
 
 struct HistoryEntry {
     QString label;
@@ -70,6 +71,10 @@ struct EditorState {
     int historyIdx = -1;
     int maxHistory = 20;
     bool isDirty = false; // _isDirty
+    // The gesture whose steps share one entry (history.h, pushGestureStep):
+    // its label and when its last step came; 0 when none is going on.
+    QString gestureLabel;
+    qint64 gestureStepAt = 0;
 
     // View.
     double zoom = 1;
@@ -98,8 +103,9 @@ struct EditorState {
     QString tool = QStringLiteral("move");
     QString fgColor = QStringLiteral("#ffffff");
     QString bgColor = QStringLiteral("#000000");
+    // The picker's hue, saturation and brightness: those of fgColor (white).
     double hue = 0;
-    double sat = 1;
+    double sat = 0;
     double bright = 1;
     bool isPanning = false;
     bool isDrawing = false;
@@ -154,6 +160,7 @@ struct EditorState {
     int activeTabIdx = 0;
     int tabCounter = 1; // _tabCounter
     Screen screen = Screen::Welcome;
+    bool launched = false; // the editor screen was shown at least once this run
 
     // Projects.
     // The project id of each entry of `projects`, same order; entries added
@@ -171,6 +178,9 @@ struct EditorState {
 
     // Where the editor reaches the user and the shell.
     Platform* platform = nullptr;
+    // The option bar's values, which the tools read (the shell's). Core code
+    // that switches tools goes through them so the bars follow.
+    ToolOptions* toolOptions = nullptr;
     EditorListener* listener = nullptr;
 
     Layer* activeLayer();             // getActiveLayer(); null when the stack is empty

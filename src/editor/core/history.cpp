@@ -7,18 +7,15 @@
 #include "editor/core/compositor.h"
 #include "editor/core/editor_state.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 
 namespace vl {
 
-void pushHistory(EditorState& state, const QString& label)
+namespace {
+
+HistoryEntry entryOf(const EditorState& state, const QString& label)
 {
-    state.isDirty = true;
-
-    auto& history = state.history;
-    const int keep = std::clamp(state.historyIdx + 1, 0, int(history.size()));
-    history.erase(history.begin() + keep, history.end());
-
     HistoryEntry entry;
     entry.label = label;
     entry.layers.reserve(state.layers.size());
@@ -27,7 +24,29 @@ void pushHistory(EditorState& state, const QString& label)
     entry.active = state.activeLayerIdx;
     entry.docW = state.docW;
     entry.docH = state.docH;
-    history.push_back(std::move(entry));
+    return entry;
+}
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed() + 1; // never 0, which means "no gesture"
+}
+
+} // namespace
+
+void pushHistory(EditorState& state, const QString& label)
+{
+    state.isDirty = true;
+    state.gestureStepAt = 0;
+
+    auto& history = state.history;
+    const int keep = std::clamp(state.historyIdx + 1, 0, int(history.size()));
+    history.erase(history.begin() + keep, history.end());
+
+    history.push_back(entryOf(state, label));
 
     const size_t cap = size_t(std::max(1, state.maxHistory));
     if (history.size() > cap)
@@ -38,10 +57,34 @@ void pushHistory(EditorState& state, const QString& label)
     state.notify().stepRecorded();
 }
 
+void pushGestureStep(EditorState& state, const QString& label, qint64 nowMs)
+{
+    const qint64 now = nowMs ? nowMs : monotonicMs();
+    const bool continues = state.gestureStepAt != 0 && now - state.gestureStepAt < kGestureStepMs
+        && state.gestureLabel == label && !state.history.empty()
+        && state.historyIdx == int(state.history.size()) - 1 && state.history.back().label == label;
+    if (!continues) {
+        pushHistory(state, label);
+    } else {
+        state.isDirty = true;
+        state.history.back() = entryOf(state, label);
+        state.notify().historyChanged();
+        state.notify().stepRecorded();
+    }
+    state.gestureLabel = label;
+    state.gestureStepAt = now;
+}
+
+void endGesture(EditorState& state)
+{
+    state.gestureStepAt = 0;
+}
+
 void restoreHistory(EditorState& state, int index)
 {
     if (index < 0 || index >= int(state.history.size()))
         return;
+    state.gestureStepAt = 0;
     const HistoryEntry& entry = state.history[size_t(index)];
 
     state.historyIdx = index;

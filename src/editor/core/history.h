@@ -13,6 +13,20 @@ struct EditorState;
 // go first) and makes the new entry current.
 void pushHistory(EditorState& state, const QString& label);
 
+// How long after a step of a gesture (a slider drag, a burst of wheel notches
+// or arrow keys) the next change with the same label still belongs to it.
+inline constexpr qint64 kGestureStepMs = 800;
+
+// A step of a gesture: like pushHistory, but while the current entry is the
+// last one, was recorded by this function with the same label, and less than
+// kGestureStepMs ago with no endGesture() since, that entry is brought up to
+// date instead of adding another. So one drag is one undo step, and undo
+// never skips a change. `nowMs` is a monotonic time (0: the current one).
+void pushGestureStep(EditorState& state, const QString& label, qint64 nowMs = 0);
+// The gesture is over (slider released, field left): the next change starts
+// a new step.
+void endGesture(EditorState& state);
+
 // Makes the document equal to entry `index` (size, layers, active layer) with
 // new layers rebuilt from the entry, which stays untouched. Selection,
 // multi-selection, mask editing, tool and view are left alone. An index out of

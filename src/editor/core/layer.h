@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/core/canvas/context2d.h"
+#include "editor/core/size_limits.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -14,9 +15,6 @@
 
 namespace vl {
 
-// Largest width or height of a layer surface. Documents stop at 8000; the
-// margin leaves room for layers that overhang the document (rotated, placed).
-constexpr int kMaxLayerSide = 16384;
 
 // A side clamped to 1..kMaxLayerSide, so a zero, negative or absurd size from
 // a file or a dialog gives a usable surface instead of a crash.

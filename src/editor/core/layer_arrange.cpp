@@ -64,17 +64,29 @@ void finishArrangement(EditorState& state, const QString& label)
 
 void setLayerBlend(EditorState& state, const QString& value)
 {
-    for (int idx : selectedLayers(state))
+    bool changed = false;
+    for (int idx : selectedLayers(state)) {
+        changed |= state.layers[size_t(idx)].blendMode != value;
         state.layers[size_t(idx)].blendMode = value;
+    }
+    if (!changed)
+        return;
     composite(state);
+    pushGestureStep(state, QStringLiteral("Blend Mode"));
 }
 
 void setLayerOpacity(EditorState& state, int percent)
 {
     const double opacity = std::clamp(percent, 0, 100) / 100.0;
-    for (int idx : selectedLayers(state))
+    bool changed = false;
+    for (int idx : selectedLayers(state)) {
+        changed |= state.layers[size_t(idx)].opacity != opacity;
         state.layers[size_t(idx)].opacity = opacity;
+    }
+    if (!changed)
+        return;
     composite(state);
+    pushGestureStep(state, QStringLiteral("Opacity"));
 }
 
 void setLayerOpacity(EditorState& state, const QString& text)

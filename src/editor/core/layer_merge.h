@@ -9,9 +9,10 @@ namespace vl {
 
 struct EditorState;
 
-// Draws the active layer's stored pixels onto the layer below (its opacity as
-// alpha, its blend mode as operator; mask, fx and styles are not applied) and
-// removes it. "No layer below" on the bottom layer. "Merge Down".
+// Draws the active layer onto the layer below as it shows (its mask, fx and
+// styles applied, its opacity and blend mode) and removes it. The lower
+// surface grows to keep the upper picture's pixels beyond it. "No layer
+// below" on the bottom layer. "Merge Down".
 void mergeDown(EditorState& state);
 
 // Replaces the stack by one "Background" layer holding the full-quality

@@ -214,6 +214,7 @@ void moveLayerUp(EditorState& state)
     selectOnlyLayer(state, idx - 1);
     state.notify().layersChanged();
     composite(state);
+    pushGestureStep(state, QStringLiteral("Layer Order"));
 }
 
 void moveLayerDown(EditorState& state)
@@ -226,6 +227,7 @@ void moveLayerDown(EditorState& state)
     selectOnlyLayer(state, idx + 1);
     state.notify().layersChanged();
     composite(state);
+    pushGestureStep(state, QStringLiteral("Layer Order"));
 }
 
 void moveLayerTo(EditorState& state, int from, int to)
@@ -242,6 +244,7 @@ void moveLayerTo(EditorState& state, int from, int to)
     resetSelectionToActive(state);
     state.notify().layersChanged();
     composite(state);
+    pushGestureStep(state, QStringLiteral("Layer Order"));
 }
 
 void toggleLayerVisibility(EditorState& state, int idx)

@@ -1,6 +1,7 @@
 // Project tabs and project ids; see project_tabs.h.
 #include "editor/core/project_tabs.h"
 
+#include "editor/core/colors.h"
 #include "editor/core/compositor.h"
 #include "editor/core/document_lifecycle.h"
 #include "editor/core/editor_state.h"
@@ -37,12 +38,10 @@ void parkOpenDocument(EditorState& state)
 
 void selectMoveTool(EditorState& state, ToolOptions* options)
 {
-    if (options) {
+    if (options)
         setTool(state, *options, QStringLiteral("move"));
-    } else {
-        state.tool = QStringLiteral("move");
-        state.notify().toolChanged();
-    }
+    else
+        selectTool(state, QStringLiteral("move"));
 }
 
 } // namespace
@@ -89,8 +88,9 @@ void restoreProject(EditorState& state, const TabEntry& entry)
     state.zoom = entry.zoom;
     state.panX = entry.panX;
     state.panY = entry.panY;
-    state.fgColor = entry.fgColor.isEmpty() ? QStringLiteral("#ffffff") : entry.fgColor;
-    state.bgColor = entry.bgColor.isEmpty() ? QStringLiteral("#000000") : entry.bgColor;
+    // Through the colour operations, so the swatches and the picker follow.
+    setFgColor(state, entry.fgColor.isEmpty() ? QStringLiteral("#ffffff") : entry.fgColor);
+    setBgColor(state, entry.bgColor.isEmpty() ? QStringLiteral("#000000") : entry.bgColor);
 
     state.history.clear();
     state.historyIdx = -1;
@@ -107,6 +107,7 @@ void restoreProject(EditorState& state, const TabEntry& entry)
 
 void newTab(EditorState& state, ToolOptions* options)
 {
+    state.notify().leavingDocument();
     syncIds(state);
     parkOpenDocument(state);
     ++state.tabCounter;
@@ -144,6 +145,7 @@ void switchTab(EditorState& state, int index, ToolOptions* options)
 {
     if (index == state.activeTabIdx || !validTab(state, index))
         return;
+    state.notify().leavingDocument();
     syncIds(state);
     parkOpenDocument(state);
     state.activeTabIdx = index;
@@ -160,6 +162,8 @@ void closeTab(EditorState& state, int index)
         state.toast(QStringLiteral("Cannot close the last tab"));
         return;
     }
+    if (index == state.activeTabIdx)
+        state.notify().leavingDocument();
     syncIds(state);
     state.projects.erase(state.projects.begin() + index);
     state.tabProjectIds.erase(state.tabProjectIds.begin() + index);

@@ -142,6 +142,7 @@ void nameActiveTab(EditorState& state, const QString& name)
 // A blank document with a white Background in the active tab, under `id`.
 void blankDocument(EditorState& state, int width, int height, const QString& name, const QString& id)
 {
+    state.notify().leavingDocument();
     state.docW = std::clamp(width, kMinDocSide, kMaxDocSide);
     state.docH = std::clamp(height, kMinDocSide, kMaxDocSide);
     state.layers.clear();
@@ -163,12 +164,17 @@ void blankDocument(EditorState& state, int width, int height, const QString& nam
 
 } // namespace
 
-void createProject(EditorState& state, KeyValueStore* recent, int width, int height, const QString& name)
+bool createProject(EditorState& state, KeyValueStore* recent, int width, int height, const QString& name)
 {
+    if (!documentSizeAllowed(width, height)) {
+        state.toast(documentSizeRefusal(width, height));
+        return false;
+    }
     const QString id = newProjectId();
     blankDocument(state, width, height, name, id);
     if (recent)
         addRecent(*recent, name, state.docW, state.docH, QString(), id);
+    return true;
 }
 
 bool openRecentProject(EditorState& state, KeyValueStore& recent, int index, const QString& dbPath)
@@ -177,6 +183,7 @@ bool openRecentProject(EditorState& state, KeyValueStore& recent, int index, con
     if (index < 0 || index >= int(list.size()))
         return false;
     const RecentProject& element = list[size_t(index)];
+    state.notify().leavingDocument();
     const std::optional<QByteArray> record = loadProjectData(element.id, dbPath);
     if (!record) {
         blankDocument(state, element.width, element.height, element.name, element.id);

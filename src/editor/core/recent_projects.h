@@ -52,11 +52,12 @@ std::optional<RecentProject> duplicateRecent(KeyValueStore& store, int index, co
 // Deletes the stored record and the element.
 bool deleteRecent(KeyValueStore& store, int index, const QString& dbPath);
 
-// wsCreateProject: a new project id; a width x height document (sides
-// clamped to 1..8000) with a white "Background" in the active tab (no
-// snapshot of what was there; the first tab when there is none); history
-// "New Document"; the tab takes `name`; the recent list gets the project.
-void createProject(EditorState& state, KeyValueStore* recent, int width, int height, const QString& name);
+// wsCreateProject: a new project id; a width x height document with a white
+// "Background" in the active tab (no snapshot of what was there; the first
+// tab when there is none); history "New Document"; the tab takes `name`; the
+// recent list gets the project. A size outside the document limits is
+// refused with a toast and nothing changes (false).
+bool createProject(EditorState& state, KeyValueStore* recent, int width, int height, const QString& name);
 
 // wsOpenProject: opens element `index` from its stored record under its id
 // (history "Restore Project"), or a blank document of its size when no

@@ -11,9 +11,8 @@
 namespace vl {
 
 struct DecodeLimits {
-    // 16384 x 16384 (about 268 megapixels): well above the largest document
-    // (8000 x 8000) so that 100+ MP camera photos still open, yet small
-    // enough that a lying header cannot make us allocate tens of gigabytes.
+    // The largest document (size_limits.h): 100+ MP camera photos still
+    // open, yet a lying header cannot make us allocate tens of gigabytes.
     qint64 maxPixels = 16384LL * 16384;
     // Input size cap; no real photo comes close to a gigabyte.
     qint64 maxBytes = 1LL << 30;

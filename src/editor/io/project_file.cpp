@@ -172,8 +172,8 @@ ProjectParseResult parseProjectRecord(const QByteArray& json)
             return refuse(QStringLiteral("An image is not readable or larger than %1 pixels a side").arg(kMaxLayerSide));
         totalPixels += qint64(size.width()) * size.height();
     }
-    if (totalPixels > kMaxProjectPixels)
-        return refuse(QStringLiteral("The images hold more than %1 pixels together").arg(kMaxProjectPixels));
+    if (totalPixels > maxProjectPixels())
+        return refuse(QStringLiteral("The images hold more than %1 pixels together").arg(maxProjectPixels()));
 
     std::vector<QString> errors(pending.size());
     forEachConcurrently(int(pending.size()), [&](int i) {
@@ -216,6 +216,7 @@ bool openProjectRecord(EditorState& state, const QByteArray& json, const QString
         state.toast(QStringLiteral("Error loading project"));
         return false;
     }
+    state.notify().leavingDocument();
     installProjectDocument(state, std::move(*parsed.document));
     if (state.screen != Screen::Editor)
         launchEditor(state);

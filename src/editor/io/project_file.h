@@ -15,11 +15,6 @@ namespace vl {
 
 struct EditorState;
 
-// Sum of the pixels of every surface one file may hold (about 1.07 G pixels,
-// 4 GB decoded): ten full-size 8000 x 8000 layers with masks still fit, a
-// file crafted to exhaust memory does not.
-constexpr qint64 kMaxProjectPixels = qint64(1) << 30;
-
 // What the record is built from: copies taken on the interface thread. The
 // layers are snapshots whose pixels are shared with the live layers until
 // either side writes, so taking it costs no pixel copy and the record can be

@@ -30,11 +30,6 @@ bool asciiNameChar(QChar c)
         || u == '.' || u == ' ';
 }
 
-double exportRenderScale(const EditorState& state)
-{
-    return state.renderScale ? *state.renderScale : 2.0;
-}
-
 // Draws the composite at `scale` into `target`, whose row 0 is render row
 // `firstRow`.
 void drawComposite(EditorState& state, QImage& target, double scale, int firstRow)
@@ -184,7 +179,9 @@ QByteArray encodeRaster(const QImage& image, ExportFormat format, int quality)
 bool doExport(EditorState& state, const ExportSettings& settings)
 {
     const double u = settings.scale > 0 && std::isfinite(settings.scale) ? settings.scale : 1.0;
-    const double r = std::max(u, exportRenderScale(state));
+    // Rendered at the output scale itself: a 1x export is the document's own
+    // pixels, never a resample of a supersampled render.
+    const double r = u;
     const bool white = settings.format != ExportFormat::Png;
     const QImage image = renderExportImage(state, r, u, white);
     if (image.isNull()) {
@@ -209,7 +206,12 @@ bool quickExport(EditorState& state, const QDateTime& now)
 {
     state.closeMenus();
     const QString name = exportBaseName(state) + u'_' + now.toString(QStringLiteral("MMdd-HHmm")) + QStringLiteral(".png");
-    const QImage image = renderExportImage(state, exportRenderScale(state), 1.0, false);
+    const QImage image = renderExportImage(state, 1.0, 1.0, false);
+    if (image.isNull()) {
+        state.toast(QStringLiteral("Export failed: not enough memory for a %1 image")
+                        .arg(exportOutputText(state.docW, state.docH, 1.0)));
+        return false;
+    }
     const QByteArray bytes = encodeRaster(image, ExportFormat::Png, 100);
     if (bytes.isEmpty()) {
         state.toast(failureToast());

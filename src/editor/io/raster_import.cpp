@@ -22,18 +22,46 @@ int roundHalfUp(double v)
     return int(std::floor(v + 0.5));
 }
 
-// The decoded image, or a null one when the file cannot be used as a layer.
-QImage decodeForLayer(const ChosenFile& file)
+// Tells the user why `file` did not open.
+void refuseFile(EditorState& state, const ChosenFile& file, const QString& why)
+{
+    QString reason = why;
+    if (reason.size() > 1 && reason[0].isUpper() && reason[1].isLower())
+        reason[0] = reason[0].toLower();
+    state.toast(QStringLiteral("Cannot open %1: %2").arg(file.name, reason));
+}
+
+// The decoded image, or a null one (after saying why) when the file cannot
+// be used as a document or a layer.
+QImage decodeForLayer(EditorState& state, const ChosenFile& file)
 {
     DecodedImage decoded = decodeImage(file.bytes, file.name);
-    if (!decoded.ok() || decoded.image.width() > kMaxLayerSide || decoded.image.height() > kMaxLayerSide)
+    if (!decoded.ok()) {
+        QString why = decoded.error.isEmpty() ? QStringLiteral("the file is not a readable image") : decoded.error;
+        if (why.endsWith(u'.'))
+            why.chop(1);
+        refuseFile(state, file, why);
         return {};
+    }
+    if (!documentSizeAllowed(decoded.image.width(), decoded.image.height())) {
+        refuseFile(state, file, documentSizeRefusal(decoded.image.width(), decoded.image.height()));
+        return {};
+    }
     return std::move(decoded.image);
 }
 
 QString mediaTypeOf(const ChosenFile& file)
 {
     return file.mediaType.isEmpty() ? mediaTypeForName(file.name) : file.mediaType;
+}
+
+// Files whose type is not an image are not decoded; the user hears why.
+bool isImageFile(EditorState& state, const ChosenFile& file)
+{
+    if (mediaTypeOf(file).startsWith(QLatin1String("image/")))
+        return true;
+    refuseFile(state, file, QStringLiteral("not an image file"));
+    return false;
 }
 
 // The image becomes the whole document: its size, one layer named `name`,
@@ -63,6 +91,7 @@ void showOpenedImage(EditorState& state)
     composite(state);
     state.notify().fitRequested();
     pushHistory(state, QStringLiteral("Open Image"));
+    state.notify().layerEffectsChanged();
 }
 
 } // namespace
@@ -90,9 +119,10 @@ QString nameWithoutExtension(const QString& fileName)
 
 bool openImageFile(EditorState& state, const ChosenFile& file)
 {
-    const QImage image = decodeForLayer(file);
+    const QImage image = decodeForLayer(state, file);
     if (image.isNull())
         return false;
+    state.notify().leavingDocument();
 
     const bool hasActiveTab = state.activeTabIdx >= 0 && state.activeTabIdx < int(state.projects.size());
     if (hasActiveTab && !state.layers.empty())
@@ -122,11 +152,12 @@ bool openImageFile(EditorState& state, const ChosenFile& file)
 
 bool openImageOnWelcome(EditorState& state, const ChosenFile& file)
 {
-    if (!mediaTypeOf(file).startsWith(QLatin1String("image/")))
+    if (!isImageFile(state, file))
         return false;
-    const QImage image = decodeForLayer(file);
+    const QImage image = decodeForLayer(state, file);
     if (image.isNull())
         return false;
+    state.notify().leavingDocument();
     installImageDocument(state, image, file.name);
     launchEditor(state);
     setActiveProjectId(state, newProjectId());
@@ -140,9 +171,9 @@ bool openImageOnWelcome(EditorState& state, const ChosenFile& file)
 
 bool placeImageFile(EditorState& state, const ChosenFile& file)
 {
-    if (!mediaTypeOf(file).startsWith(QLatin1String("image/")))
+    if (!isImageFile(state, file))
         return false;
-    const QImage image = decodeForLayer(file);
+    const QImage image = decodeForLayer(state, file);
     if (image.isNull())
         return false;
 
@@ -168,6 +199,7 @@ bool placeImageFile(EditorState& state, const ChosenFile& file)
     state.notify().layersChanged();
     composite(state);
     pushHistory(state, QStringLiteral("Place \"%1\"").arg(name));
+    state.notify().layerEffectsChanged();
     return true;
 }
 

@@ -210,6 +210,11 @@ void strokeStart(EditorState& state, PaintTool tool, QPointF at, const BrushSett
     Layer* layer = eraser ? state.activeLayer() : ensurePaintLayer(state);
     if (!layer)
         return;
+    // A locked layer takes no paint: no stroke starts, so none is recorded.
+    if (layer->locked) {
+        state.toast(QStringLiteral("Layer is locked"));
+        return;
+    }
     if (eraser && !state.eraserTipShown && !isPaintLayerName(*layer) && holdsImageContent(*layer)) {
         state.toast(QStringLiteral("Tip: Eraser removes pixels from this layer. Use Undo if needed."));
         state.eraserTipShown = true;

@@ -70,6 +70,16 @@ void setTool(EditorState& state, ToolOptions& options, const QString& name)
         state.notify().redrawRequested();
 }
 
+void selectTool(EditorState& state, const QString& name)
+{
+    if (state.toolOptions) {
+        setTool(state, *state.toolOptions, name);
+        return;
+    }
+    ToolOptions defaults;
+    setTool(state, defaults, name);
+}
+
 void setViewSize(EditorState& state, QSizeF size)
 {
     if (state.viewSize == size)

@@ -28,6 +28,10 @@ inline constexpr int kMaxSizeByWheel = 1000;  // Alt+wheel ceiling of a size con
 // cursor, brush outline and status name. Re-selecting the active tool
 // re-applies everything (restores its cursor after Space panning).
 void setTool(EditorState& state, ToolOptions& options, const QString& name);
+// setTool with the shell's option values (state.toolOptions), or with
+// defaults when there is no shell: the tool object, pixel-art mode, cursor,
+// outline and notices all follow, as for a click on the tool bar.
+void selectTool(EditorState& state, const QString& name);
 // The object behind state.tool, made on first use.
 Tool* activeTool(EditorState& state);
 void setCursor(EditorState& state, const QString& cursorName);
