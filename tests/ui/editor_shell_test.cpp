@@ -112,7 +112,7 @@ TEST_F(EditorShell, DialogStartsAtFullHdAndPresetsOnlyFillTheFields)
     EXPECT_EQ(d->widthField()->value(), 1920);
     EXPECT_EQ(d->heightField()->value(), 1080);
     EXPECT_EQ(d->widthField()->minimum(), 1);
-    EXPECT_EQ(d->widthField()->maximum(), 8000);
+    EXPECT_EQ(d->widthField()->maximum(), vl::kMaxDocSide);
     EXPECT_EQ(d->backgroundField()->currentText(), QStringLiteral("White"));
     EXPECT_NE(d->findChild<QLabel*>(QStringLiteral("newdoc-section")), nullptr);
 

@@ -22,6 +22,7 @@
 #include "editor/ui/tab_strip.h"
 #include "editor/ui/welcome_screen.h"
 #include "support/fake_platform.h"
+#include "support/test_support.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -42,15 +43,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// VL_DATA_DIR points at a folder of the test's own while it runs, so every
-// test starts without settings, recent list or project database.
-struct DataDir {
-    QTemporaryDir dir;
-    QByteArray previous = qgetenv("VL_DATA_DIR");
-    DataDir() { qputenv("VL_DATA_DIR", QFile::encodeName(dir.path())); }
-    ~DataDir() { qputenv("VL_DATA_DIR", previous); }
-};
 
 class FilesUi : public ::testing::Test {
 protected:
@@ -97,7 +89,7 @@ protected:
         controller.autoSaver().waitForIdle();
     }
 
-    DataDir data;
+    vltest::DataDir data;
     vltest::FakePlatform platform;
     vl::MainWindow window{vl::buildAppConfig()};
     vl::EditorController controller{window};
@@ -147,14 +139,13 @@ TEST_F(FilesUi, AutoSavedProjectGetsACardThatTheMenuRenamesDuplicatesDeletesAndO
 {
     createProject(QStringLiteral("Poster"), 6); // 800×600
     ASSERT_EQ(state().screen, vl::Screen::Editor);
-    EXPECT_TRUE(controller.autoSaver().isScheduled());
     state().layers[0].canvas.fill(QColor(Qt::red));
     const QString firstId = vl::activeProjectId(state());
 
-    // Home before the save ran: the card shows without a picture, and gets
-    // it when the late save lands.
+    // The new project was stored at once: its card shows on the welcome
+    // screen, and its picture follows the next save.
     QTest::mouseClick(controller.editorScreen()->homeButton(), Qt::LeftButton);
-    ASSERT_EQ(welcome()->cardCount(), 1);
+    QTRY_COMPARE(welcome()->cardCount(), 1);
     EXPECT_EQ(cardText(0, "card-info"), QStringLiteral("800\u00d7600 \u00b7 just now"));
     autoSaveNow();
     QTRY_VERIFY(!welcome()->card(0)->findChild<QLabel*>(QStringLiteral("card-thumb"))->pixmap().isNull());
@@ -246,6 +237,7 @@ TEST_F(FilesUi, NewProjectDialogStartsAtFullHdAndCreatesThePresetSize)
     ASSERT_EQ(state().screen, vl::Screen::Editor);
     EXPECT_EQ(state().layers[0].canvas.size(), QSize(1200, 630));
     EXPECT_EQ(vl::activeTabName(state()), QStringLiteral("Launch"));
+    controller.autoSaver().waitForIdle();
     const auto recent = controller.recentProjects();
     ASSERT_EQ(recent.size(), 1u);
     EXPECT_EQ(recent[0].name, QStringLiteral("Launch"));

@@ -165,7 +165,8 @@ TEST_F(LayersPanelTest, DroppingARowReordersAndKeepsTheActiveLayer)
     EXPECT_EQ(state.layers[0].id(), activeId);
     EXPECT_TRUE(row(0)->isActiveRow());
     EXPECT_EQ(row(2)->nameLabel()->text(), QStringLiteral("A"));
-    EXPECT_TRUE(state.history.empty());
+    ASSERT_EQ(state.history.size(), 1u);
+    EXPECT_EQ(state.history.back().label, QStringLiteral("Layer Order"));
 }
 
 TEST_F(LayersPanelTest, RightClickSelectsTheRowAndAsksForTheMenu)
@@ -204,7 +205,11 @@ TEST_F(LayersPanelTest, VisibilityBlendAndOpacityFollowTheSelection)
     EXPECT_EQ(panel->opacityField()->value(), 35);
     EXPECT_EQ(panel->blendBox()->currentText(), QStringLiteral("Multiply"));
     EXPECT_EQ(panel->blendBox()->count(), 16);
-    EXPECT_TRUE(state.history.empty());
+    // Each change is a step of its own; showing another layer's values and
+    // toggling visibility record nothing.
+    ASSERT_EQ(state.history.size(), 2u);
+    EXPECT_EQ(state.history[0].label, QStringLiteral("Opacity"));
+    EXPECT_EQ(state.history[1].label, QStringLiteral("Blend Mode"));
 }
 
 TEST_F(LayersPanelTest, ToolButtonsAreNamedAndReachTheOperations)

@@ -32,6 +32,7 @@
 #include "editor/ui/tool_bar.h"
 #include "editor/ui/view_cursor.h"
 #include "editor/ui/welcome_screen.h"
+#include "editor/ui/wheel_guard.h"
 #include "editor/ui/workspace_menu.h"
 
 #include <QCoreApplication>
@@ -59,7 +60,9 @@ EditorController::EditorController(MainWindow& window)
 {
     m_state.platform = &window.platform();
     m_state.listener = this;
+    m_state.toolOptions = &m_options;
 
+    WheelGuard::install();
     m_screens = new QStackedWidget;
     m_screens->setObjectName(QStringLiteral("screens"));
     m_welcome = new WelcomeScreen(window.config().productName, window.config().version, window.platform(), m_screens);
@@ -154,9 +157,12 @@ EditorController::~EditorController()
     // here.
     m_window.setUnsavedChangesQuery({});
     m_options.removeCommandListener(m_commandListener);
+    // Quitting leaves the document: a save still waiting for its delay is
+    // written now, with the rest, before the window goes.
+    if (m_autoSaver)
+        m_autoSaver->flush();
     m_state.listener = nullptr;
-    // Saves already handed to the worker land; a scheduled one does not run
-    // (nothing is written at exit).
+    m_state.toolOptions = nullptr;
     releaseAutoSaver();
     // The screens hold references to the state and the tool options, which
     // die with the controller: they go first.
@@ -327,7 +333,11 @@ void EditorController::refreshRecentGrid()
 
 void EditorController::createProject(int width, int height, const QString& name)
 {
-    vl::createProject(m_state, workspaceStore(), width, height, name);
+    // The card comes with the first stored record, never before it: the new
+    // project is saved at once, and the save adds it to the recent list.
+    if (!vl::createProject(m_state, nullptr, width, height, name))
+        return;
+    autoSaver().saveNow();
     refreshRecentGrid();
     // The dialog that asked closes after this and hands focus back to the
     // welcome screen's button (or, with no window manager, to nothing); the
@@ -472,6 +482,12 @@ void EditorController::closeMenus()
 void EditorController::fitRequested()
 {
     documentView()->fitToView();
+}
+
+void EditorController::leavingDocument()
+{
+    if (m_autoSaver)
+        m_autoSaver->flush();
 }
 
 void EditorController::stepRecorded()

@@ -114,6 +114,7 @@ public:
     void closeMenus() override;
     void fitRequested() override;
     void stepRecorded() override;
+    void leavingDocument() override;
     void toolChanged() override;
     void cursorChanged() override;
     void guidesChanged() override;

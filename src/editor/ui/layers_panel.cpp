@@ -2,6 +2,10 @@
 // their clicks, in-place rename, drag reordering and context requests.
 #include "editor/ui/layers_panel.h"
 
+#include "editor/core/history.h"
+#include "editor/ui/elided_label.h"
+#include <QMetaMethod>
+
 #include "editor/core/compositor.h"
 #include "editor/core/editor_state.h"
 #include "editor/core/layer_arrange.h"
@@ -116,9 +120,9 @@ LayerRow::LayerRow(LayersPanel& panel, QWidget* parent)
     m_mask->setToolTip(tr("Edit mask"));
     m_mask->setAccessibleName(m_mask->toolTip());
     m_mask->setFocusPolicy(Qt::NoFocus);
-    m_name = new QLabel(this);
+    m_name = new ElidedLabel(QString(), this);
     m_name->setObjectName(QStringLiteral("layer-name"));
-    // A long name is cut at the row's end instead of widening the column.
+    // A long name ends in "…" at the row's end instead of widening the column.
     m_name->setMinimumWidth(1);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_editor = new QLineEdit(this);
@@ -202,7 +206,7 @@ void LayerRow::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint pos = event->position().toPoint();
-    if (m_fx->isVisible() && m_fx->geometry().contains(pos)) {
+    if (m_fx->isVisible() && m_fx->geometry().contains(pos) && m_panel.layerStylesAvailable()) {
         m_panel.state().activeLayerIdx = m_index;
         ensureActiveSelected(m_panel.state());
         Q_EMIT m_panel.layerStylesRequested();
@@ -352,6 +356,8 @@ LayersPanel::LayersPanel(EditorState& state, QWidget* parent)
     connect(m_blend, &QComboBox::activated, this,
             [this](int i) { setLayerBlend(m_state, m_blend->itemData(i).toString()); });
     connect(m_opacity, &QSpinBox::valueChanged, this, [this](int v) { setLayerOpacity(m_state, v); });
+    // Typing or stepping the value is one step until the field is left.
+    connect(m_opacity, &QSpinBox::editingFinished, this, [this] { endGesture(m_state); });
 
     m_rowsHost = new QWidget;
     m_rowsHost->setObjectName(QStringLiteral("layers-rows"));
@@ -402,8 +408,16 @@ LayerRow* LayersPanel::row(int idx) const
     return idx >= 0 && idx < rowCount() ? m_rows[size_t(idx)] : nullptr;
 }
 
+bool LayersPanel::layerStylesAvailable() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&LayersPanel::layerStylesRequested));
+}
+
 void LayersPanel::rebuild()
 {
+    // The styles button shows once something answers it.
+    if (QToolButton* styles = toolButton(QStringLiteral("layers-styles")))
+        styles->setVisible(layerStylesAvailable());
     if (m_renameIdx >= 0)
         finishRename(false);
     ensureActiveSelected(m_state);
@@ -540,7 +554,7 @@ void LayersPanel::nameDoubleClicked(int idx)
 {
     if (idx < 0 || idx >= int(m_state.layers.size()))
         return;
-    if (m_state.layers[size_t(idx)].isAdjustment) {
+    if (m_state.layers[size_t(idx)].isAdjustment && isSignalConnected(QMetaMethod::fromSignal(&LayersPanel::adjustmentEditRequested))) {
         Q_EMIT adjustmentEditRequested(idx);
         return;
     }

@@ -96,6 +96,9 @@ public:
     // the stack (thumbnails redrawn only for changed pixels), the blend and
     // opacity controls show the active layer.
     void rebuild();
+    // Something answers layerStylesRequested (the layer styles dialog):
+    // until then the styles button is hidden and the badge opens nothing.
+    bool layerStylesAvailable() const;
     // Highlights the multi-select button from the state.
     void showMultiSelectMode();
 
