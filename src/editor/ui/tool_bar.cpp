@@ -217,7 +217,8 @@ void ToolBar::showEvent(QShowEvent* event)
 
 void ToolBar::showColors(const QString& fg, const QString& bg)
 {
-    const QString look = QStringLiteral("QToolButton { background: %1; border: 1px solid #8a8a96; border-radius: 3px; }");
+    const QString look = QStringLiteral("QToolButton { background: %1; border: 1px solid #8a8a96; border-radius: 3px; }"
+                                        "QToolButton:focus { border: 2px solid #6b8cff; }");
     m_fg->setStyleSheet(look.arg(fg));
     m_bg->setStyleSheet(look.arg(bg));
 }
