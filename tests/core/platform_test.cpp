@@ -1,5 +1,9 @@
 // The address pattern of the open service, file-name hygiene and chooser filters.
 #include "editor/core/platform.h"
+#include "editor/io/image_decoder.h"
+
+#include <QBuffer>
+#include <QImageWriter>
 
 #include <gtest/gtest.h>
 
@@ -50,8 +54,24 @@ TEST(ChooserFilters, MapMediaTypesAndExtensions)
     const QStringList images = vl::nameFiltersFor({QStringLiteral("image/*")});
     EXPECT_TRUE(images.contains(QStringLiteral("*.png")));
     EXPECT_TRUE(images.contains(QStringLiteral("*.jpeg")));
-    EXPECT_TRUE(images.contains(QStringLiteral("*.psd")));
     EXPECT_FALSE(images.contains(QStringLiteral("*.vlp")));
+    // Only what opens is offered: no layered or vector files yet.
+    EXPECT_FALSE(images.contains(QStringLiteral("*.psd")));
+    EXPECT_FALSE(images.contains(QStringLiteral("*.svg")));
+    // Every offered type that Qt can also write decodes for real.
+    QImage sample(6, 4, QImage::Format_RGB32);
+    sample.fill(QColor(20, 120, 220));
+    for (const QString& pattern : images) {
+        const QByteArray ext = pattern.mid(2).toLatin1();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, ext);
+        if (!writer.canWrite() || !writer.write(sample))
+            continue;
+        const vl::DecodedImage decoded = vl::decodeImage(bytes, QStringLiteral("a.") + QString::fromLatin1(ext));
+        EXPECT_TRUE(decoded.ok()) << ext.constData() << ": " << decoded.error.toStdString();
+    }
     EXPECT_EQ(vl::nameFiltersFor({QStringLiteral(".PSD")}), QStringList{QStringLiteral("*.psd")});
     EXPECT_EQ(vl::nameFiltersFor({QStringLiteral("image/png")}), QStringList{QStringLiteral("*.png")});
     EXPECT_EQ(vl::mediaTypeForName(QStringLiteral("shot.JPG")), QStringLiteral("image/jpeg"));

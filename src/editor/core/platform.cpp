@@ -1,6 +1,7 @@
 #include "editor/core/platform.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -64,6 +65,20 @@ QString mediaTypeForName(const QString& fileName)
     return extensionTypes().value(QFileInfo(fileName).suffix().toLower());
 }
 
+namespace {
+
+// Image types a chooser offers for "image/*": those the image decoder reads.
+// Vector files wait for their own importer.
+bool opensAsImage(const QString& extension)
+{
+    if (extension == QLatin1String("svg"))
+        return false;
+    static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    return readable.contains(extension.toLatin1());
+}
+
+} // namespace
+
 QStringList nameFiltersFor(const QStringList& filters)
 {
     QStringList out;
@@ -73,7 +88,7 @@ QStringList nameFiltersFor(const QStringList& filters)
         } else if (f.endsWith(QLatin1String("/*"))) {
             const QString major = f.left(f.size() - 1);
             for (auto it = extensionTypes().cbegin(); it != extensionTypes().cend(); ++it)
-                if (it.value().startsWith(major))
+                if (it.value().startsWith(major) && (major != QLatin1String("image/") || opensAsImage(it.key())))
                     out << QStringLiteral("*.") + it.key();
         } else {
             for (auto it = extensionTypes().cbegin(); it != extensionTypes().cend(); ++it)

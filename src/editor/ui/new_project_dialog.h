@@ -1,7 +1,10 @@
 // The "Create New Project" dialog of the welcome screen: a name, preset
-// chips that fill the size, width and height (1..16000), Cancel and Create.
+// chips that fill the size, width and height (up to the document limit),
+// Cancel and Create.
 // Every opening starts again from "Untitled" at 1920 × 1080.
 #pragma once
+
+#include "editor/core/size_limits.h"
 
 #include <QDialog>
 #include <vector>
@@ -21,7 +24,7 @@ struct ProjectPreset {
 // The chips in their order; the first is chosen at each opening.
 const std::vector<ProjectPreset>& projectPresets();
 
-inline constexpr int kMaxProjectFieldSide = 16000;
+inline constexpr int kMaxProjectFieldSide = kMaxDocSide;
 
 // What Create reads from the fields as typed: a trimmed name or "Untitled";
 // sides that do not read as integers take 1920 and 1080.
