@@ -159,6 +159,42 @@ TEST_F(WorkKept, AChangeJustBeforeLeavingIsInTheReopenedProject)
     ASSERT_TRUE(vl::loadProjectData(secondId, controller.projectDatabasePath()));
 }
 
+TEST_F(WorkKept, QuittingWritesTheSaveStillWaiting)
+{
+    QString id;
+    {
+        vl::MainWindow other{vl::buildAppConfig()};
+        vl::EditorController editor{other};
+        editor.createProject(300, 200, QStringLiteral("Last minute"));
+        editor.autoSaver().waitForIdle();
+        editor.state().layers[0].canvas.fill(QColor(Qt::blue));
+        vl::pushHistory(editor.state(), QStringLiteral("Brush"));
+        ASSERT_TRUE(editor.autoSaver().isScheduled());
+        id = vl::activeProjectId(editor.state());
+    } // the window closes well within the auto-save's delay
+    const auto record = vl::loadProjectData(id, vl::ProjectDatabase::defaultPath());
+    ASSERT_TRUE(record);
+    vl::EditorState reopened;
+    ASSERT_TRUE(vl::openProjectRecord(reopened, *record));
+    EXPECT_EQ(reopened.layers[0].canvas.pixel(10, 10), QColor(Qt::blue).rgba());
+}
+
+TEST_F(WorkKept, PlacedImageShowsItsOwnEffectsInThePanel)
+{
+    controller.createProject(400, 300, QStringLiteral("Place"));
+    state().layers[0].fx.scale = 50;
+    state().notify().layerEffectsChanged();
+    auto* scale = window.findChild<QSlider*>(QStringLiteral("fx-scale"));
+    ASSERT_NE(scale, nullptr);
+    ASSERT_EQ(scale->value(), 50);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    vltest::solid(30, 20, {0, 128, 0, 255}).save(&buffer, "PNG");
+    ASSERT_TRUE(vl::placeImageFile(state(), {QStringLiteral("leaf.png"), QStringLiteral("image/png"), png}));
+    EXPECT_EQ(scale->value(), 100);
+}
+
 TEST_F(WorkKept, AnImageOpenedAndClosedAtOnceReachesTheRecentGrid)
 {
     controller.createProject(400, 300, QStringLiteral("First"));
