@@ -5,6 +5,7 @@
 #include "canvas_test_util.h"
 
 #include <numbers>
+#include <vector>
 
 using namespace vl;
 using namespace vltest;
@@ -134,6 +135,52 @@ TEST(CanvasStyle, ConicGradientStartsRightAndRunsClockwise)
             const int want = expected(p.x() + 0.5, p.y() + 0.5);
             EXPECT_NEAR(pixel(img, p.x(), p.y())[0], want, 6) << "start " << start << " at " << p.x() << "," << p.y();
         }
+    }
+}
+
+TEST(CanvasStyle, ColorStopsInterpolateUnpremultiplied)
+{
+    // Stops are interpolated in non-premultiplied RGBA: halfway from opaque
+    // red to transparent blue is rgba(127.5, 0, 127.5, 0.5), not a
+    // half-transparent pure red. Each gradient below reaches offset t at the
+    // sampled pixel's centre.
+    struct Stop {
+        double offset;
+        const char* color;
+    };
+    const std::vector<Stop> redToClearBlue = {{0, "red"}, {1, "rgba(0, 0, 255, 0)"}};
+    // A translucent middle stop leaves the hue of its opaque neighbours alone.
+    const std::vector<Stop> faintGreenMiddle = {{0, "red"}, {0.5, "rgba(0, 255, 0, 0.2)"}, {1, "blue"}};
+    struct Case {
+        const char* name;
+        CanvasGradient gradient;
+        std::vector<Stop> stops;
+        QPoint at;
+        Rgba want; // non-premultiplied, from the interpolation formula
+    };
+    const Case cases[] = {
+        {"linear middle", Context2D::createLinearGradient(0.5, 0, 100.5, 0), redToClearBlue, {50, 0},
+         {128, 0, 128, 128}},
+        {"linear quarter", Context2D::createLinearGradient(0.5, 0, 100.5, 0), redToClearBlue, {25, 0},
+         {191, 0, 64, 191}},
+        {"linear translucent middle stop", Context2D::createLinearGradient(0.5, 0, 100.5, 0), faintGreenMiddle,
+         {25, 0}, {128, 128, 0, 153}},
+        {"radial middle", Context2D::createRadialGradient(50.5, 50.5, 0, 50.5, 50.5, 40), redToClearBlue, {70, 50},
+         {128, 0, 128, 128}},
+        {"conic middle", Context2D::createConicGradient(0, 50.5, 50.5), redToClearBlue, {20, 50},
+         {128, 0, 128, 128}},
+        {"conic quarter", Context2D::createConicGradient(0, 50.5, 50.5), faintGreenMiddle, {50, 80},
+         {128, 128, 0, 153}},
+    };
+    for (const Case& c : cases) {
+        QImage img = blank(101, 101);
+        Context2D ctx(img);
+        CanvasGradient g = c.gradient;
+        for (const Stop& s : c.stops)
+            g.addColorStop(s.offset, QString::fromLatin1(s.color));
+        ctx.setFillStyle(g);
+        ctx.fillRect(0, 0, 101, 101);
+        expectNear(pixel(img, c.at.x(), c.at.y()), c.want, 3, c.name);
     }
 }
 

@@ -40,6 +40,17 @@ QGradientStops toQtStops(const std::vector<std::pair<double, QColor>>& stops)
     return out;
 }
 
+// A brush of `gradient` with the canvas stops. They are interpolated
+// unpremultiplied, then premultiplied, as on a canvas; Qt's default
+// interpolates premultiplied colours, which lets a translucent stop pull its
+// neighbours' hue towards its own.
+QBrush gradientBrush(QGradient& gradient, const std::vector<std::pair<double, QColor>>& stops)
+{
+    gradient.setStops(toQtStops(stops));
+    gradient.setInterpolationMode(QGradient::ComponentInterpolation);
+    return QBrush(gradient);
+}
+
 } // namespace
 
 CanvasGradient CanvasGradient::linear(double x0, double y0, double x1, double y1)
@@ -114,8 +125,7 @@ QBrush CanvasGradient::brush(const QTransform& userToDevice) const
         if (p[0] == p[2] && p[1] == p[3])
             return QBrush(Qt::NoBrush);
         QLinearGradient g(p[0], p[1], p[2], p[3]);
-        g.setStops(toQtStops(m_data->stops));
-        result = QBrush(g);
+        result = gradientBrush(g, m_data->stops);
         break;
     }
     case Kind::Radial: {
@@ -124,8 +134,7 @@ QBrush CanvasGradient::brush(const QTransform& userToDevice) const
         // Qt's extended radial gradient is the same two-circle cone: offset 0
         // on the focal circle, 1 on the centre circle.
         QRadialGradient g(QPointF(p[3], p[4]), p[5], QPointF(p[0], p[1]), p[2]);
-        g.setStops(toQtStops(m_data->stops));
-        result = QBrush(g);
+        result = gradientBrush(g, m_data->stops);
         break;
     }
     case Kind::Conic: {
@@ -136,8 +145,7 @@ QBrush CanvasGradient::brush(const QTransform& userToDevice) const
         for (auto& s : mirrored)
             s.first = 1.0 - s.first;
         QConicalGradient g(QPointF(p[1], p[2]), -p[0] * 180.0 / std::numbers::pi);
-        g.setStops(toQtStops(mirrored));
-        result = QBrush(g);
+        result = gradientBrush(g, mirrored);
         break;
     }
     }
