@@ -38,6 +38,7 @@
 #include <QFontMetricsF>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -137,6 +138,20 @@ TEST_F(WindowFinish, BrushOutlineComesBackWhenThePointerReturns)
     QApplication::sendEvent(view(), &leave);
     QApplication::sendEvent(view(), &enter);
     EXPECT_FALSE(state().brushOutlineVisible);
+}
+
+TEST_F(WindowFinish, TheEditorOpensWithTheKeysOnTheView)
+{
+    // The welcome screen's button had the keys; straight after it, before
+    // any click, a tool letter works and Space reaches the view, not a button.
+    vl::backToLanding(state());
+    QApplication::processEvents();
+    controller.welcomeScreen()->newProjectButton()->setFocus();
+    controller.createProject(800, 600, QStringLiteral("Keys"));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), view());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E);
+    EXPECT_EQ(state().tool, QStringLiteral("eraser"));
 }
 
 TEST_F(WindowFinish, StatusHintNamesOnlyKeysThatWork)
