@@ -12,6 +12,7 @@
 #include "editor/core/recent_projects.h"
 #include "editor/core/history.h"
 #include "editor/io/project_file.h"
+#include "editor/io/project_layer_codec.h"
 #include "editor/io/raster_import.h"
 #include "editor/tools/tool.h"
 #include "editor/tools/viewport.h"
@@ -193,6 +194,24 @@ TEST_F(WorkKept, PlacedImageShowsItsOwnEffectsInThePanel)
     vltest::solid(30, 20, {0, 128, 0, 255}).save(&buffer, "PNG");
     ASSERT_TRUE(vl::placeImageFile(state(), {QStringLiteral("leaf.png"), QStringLiteral("image/png"), png}));
     EXPECT_EQ(scale->value(), 100);
+}
+
+TEST_F(WorkKept, ATransparentDocumentsCardShowsTheCheckerboardNotBlack)
+{
+    controller.createProject(300, 200, QStringLiteral("Clear"));
+    state().layers[0].canvas.fill(0);
+    vl::pushHistory(state(), QStringLiteral("Erase"));
+    home();
+    settle();
+    const std::vector<vl::RecentProject> recent = controller.recentProjects();
+    ASSERT_EQ(recent.size(), 1u);
+    QImage thumb;
+    ASSERT_TRUE(thumb.loadFromData(QByteArray::fromBase64(vl::dataUrlPayload(recent[0].thumb))));
+    int dark = 0;
+    for (int y = 0; y < thumb.height(); y += 7)
+        for (int x = 0; x < thumb.width(); x += 7)
+            dark += qGray(thumb.pixel(x, y)) < 60;
+    EXPECT_EQ(dark, 0);
 }
 
 TEST_F(WorkKept, AnImageOpenedAndClosedAtOnceReachesTheRecentGrid)

@@ -13,6 +13,7 @@
 #include "editor/io/raster_export.h"
 #include "editor/io/raster_import.h"
 #include "editor/tools/viewport.h"
+#include "editor/ui/checkerboard.h"
 #include "editor/ui/distribute_align_popover.h"
 #include "editor/ui/document_view.h"
 #include "editor/ui/editor_screen.h"
@@ -91,11 +92,6 @@ EditorController::EditorController(MainWindow& window)
     connect(tools, &ToolBar::toolRequested, this, [this](const QString& id) { setTool(m_state, m_options, id); });
     connect(tools, &ToolBar::undoRequested, this, [this] { undo(m_state); });
     connect(tools, &ToolBar::redoRequested, this, [this] { redo(m_state); });
-    // The background removal arrives with its own feature; until then the
-    // button shows but does nothing.
-    tools->removeBackgroundButton()->setEnabled(false);
-    // Likewise the palette pop-up of the palette extraction.
-    tools->paletteButton()->setEnabled(false);
     WorkspaceMenu* workspaces = m_editor->workspaceMenu();
     connect(m_editor, &EditorScreen::workspaceMenuRequested, this, &EditorController::toggleWorkspaceMenu);
     connect(workspaces, &WorkspaceMenu::loadRequested, this, &EditorController::loadWorkspace);
@@ -317,7 +313,8 @@ QImage EditorController::thumbnailImage()
     ctx.setImageSmoothingQuality(QStringLiteral("high"));
     ctx.scale(s, s);
     drawLayers(m_state, ctx, false, s);
-    return target;
+    // The card's JPEG has no alpha: transparency shows as the checkerboard.
+    return onTransparencyChecker(target);
 }
 
 std::vector<RecentProject> EditorController::recentProjects()

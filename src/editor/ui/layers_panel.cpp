@@ -51,7 +51,7 @@ const QColor kGroupBackground(0x22, 0x22, 0x2a);
 const QColor kAccentBar(0x6a, 0x80, 0xe0);
 constexpr int kClipIndent = 14;
 // The list shows at least this many rows before it scrolls.
-constexpr int kMinVisibleRows = 5;
+constexpr int kMinVisibleRows = 3;
 
 // The panel's own pictures for the buttons whose glyphs the usual desktop
 // fonts lack. A build without the resources gets a null icon and the button
@@ -367,6 +367,8 @@ LayersPanel::LayersPanel(EditorState& state, QWidget* parent)
     m_rowsLayout->addStretch(1);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("layers-scroll"));
+    // Not a Tab stop of its own: Tab goes to the controls inside.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
