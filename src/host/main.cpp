@@ -2,6 +2,7 @@
 // and runs the event loop.
 #include "editor/core/canvas/drawing_sheet.h"
 #include "editor/core/memory_tuning.h"
+#include "editor/io/command_line.h"
 #include "editor/ui/app_config.h"
 #include "editor/ui/editor_controller.h"
 #include "editor/ui/main_window.h"
@@ -28,6 +29,27 @@ int renderSheet(int argc, char** argv, const char* out)
         return 1;
     }
     return 0;
+}
+
+// The command line's verbs, headless.
+int commandLine(int argc, char** argv)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Standard error carries the one line that says what went wrong; the
+    // toolkit's notes stay out of it.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    QGuiApplication app(argc, argv);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const vl::CommandLineResult result = vl::runCommandLine(args);
+    std::fputs(result.out.toLocal8Bit().constData(), stdout);
+    std::fputs(result.err.toLocal8Bit().constData(), stderr);
+    return result.status;
 }
 
 int run(int argc, char** argv)
@@ -64,6 +86,8 @@ int main(int argc, char** argv)
         }
     }
     try {
+        if (argc > 1 && vl::isCommandLineVerb(QString::fromLocal8Bit(argv[1])))
+            return commandLine(argc, argv);
         return run(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error while running Vellumine: %s\n", e.what());
