@@ -228,6 +228,137 @@ TEST(CanvasGeometry, DashesFollowPatternAndOffset)
     EXPECT_EQ(alphaAt(scaled, 9, 5), 0);
 }
 
+TEST(CanvasGeometry, OnlyClosePathClosesASubpath)
+{
+    // A triangle from A (20, 80) to (80, 80), (50, 20) and back to A, 10 wide.
+    // Open, its ends at A take caps; closed, A takes the miter join whose tip
+    // lies at (11.9, 85). Pixel (15, 83) lies wholly inside that miter, inside
+    // the square cap of A-B (x 15..20, y 75..85), and beyond both butt ends.
+    // Pixel (18, 82) lies inside the miter and the square cap of the last
+    // segment, and beyond both butt ends.
+    struct Case {
+        const char* name;
+        const char* cap;
+        bool closePath;
+        int alpha;
+    };
+    const Case cases[] = {
+        {"open, butt caps", "butt", false, 0},
+        {"open, square caps", "square", false, 255},
+        {"closed, miter join", "butt", true, 255},
+    };
+    enum class Via { Context, Path2D, AddedPath2D };
+    for (const Case& c : cases) {
+        for (Via via : {Via::Context, Via::Path2D, Via::AddedPath2D}) {
+            QImage img = blank(100, 100);
+            Context2D ctx(img);
+            ctx.setLineWidth(10);
+            ctx.setLineCap(QString::fromLatin1(c.cap));
+            auto build = [&](auto& target) {
+                target.moveTo(20, 80);
+                target.lineTo(80, 80);
+                target.lineTo(50, 20);
+                target.lineTo(20, 80);
+                if (c.closePath)
+                    target.closePath();
+            };
+            CanvasPath path, outer;
+            switch (via) {
+            case Via::Context:
+                build(ctx);
+                ctx.stroke();
+                break;
+            case Via::Path2D:
+                build(path);
+                ctx.stroke(path);
+                break;
+            case Via::AddedPath2D:
+                // Added after a closed subpath of its own, shifted back into place.
+                outer.rect(200, 200, 5, 5);
+                outer.moveTo(300, 300);
+                build(path);
+                outer.addPath(path, QTransform::fromTranslate(-1, -1));
+                ctx.translate(1, 1);
+                ctx.stroke(outer);
+                break;
+            }
+            const std::string what = std::string(c.name) + " via " + std::to_string(int(via));
+            EXPECT_EQ(alphaAt(img, 15, 83), c.alpha) << what;
+            EXPECT_EQ(alphaAt(img, 18, 82), c.alpha) << what;
+            // The other corners join either way.
+            EXPECT_EQ(alphaAt(img, 84, 82), 255) << what;
+        }
+    }
+}
+
+TEST(CanvasGeometry, DashesOfAClosedSubpathJoinAtItsStart)
+{
+    // The square (20, 20)-(80, 80) starts at its top-left corner and is 240
+    // long; dashes of 40 with gaps of 20, 10 wide, miter joins, butt caps.
+    auto square = [](double offset, bool strokeRect) {
+        QImage img = blank(100, 100);
+        Context2D ctx(img);
+        ctx.setLineWidth(10);
+        ctx.setLineDash({40, 20});
+        ctx.setLineDashOffset(offset);
+        if (strokeRect) {
+            ctx.strokeRect(20, 20, 60, 60);
+        } else {
+            ctx.rect(20, 20, 60, 60);
+            ctx.stroke();
+        }
+        return img;
+    };
+    for (bool strokeRect : {false, true}) {
+        // Offset 20: dashes over [220, 240] and [0, 20] meet at the start
+        // corner, as the dash over [100, 140] turns the bottom-right corner.
+        // The two corners look alike, half a turn apart.
+        const QImage across = square(20, strokeRect);
+        EXPECT_EQ(alphaAt(across, 16, 16), 255) << "the miter's outer corner";
+        int worst = 0;
+        for (int y = 10; y < 50; ++y)
+            for (int x = 10; x < 50; ++x)
+                worst = std::max(worst, std::abs(alphaAt(across, x, y) - alphaAt(across, 99 - x, 99 - y)));
+        EXPECT_LE(worst, 1) << "strokeRect " << strokeRect;
+
+        // Offset 0: a gap over [220, 240], so the first dash starts with a
+        // butt cap at the corner and the left edge is bare near it.
+        const QImage gap = square(0, strokeRect);
+        EXPECT_EQ(alphaAt(gap, 16, 16), 0);
+        EXPECT_EQ(alphaAt(gap, 20, 30), 0);
+        EXPECT_EQ(alphaAt(gap, 30, 20), 255);
+    }
+
+    // Without a gap the closed subpath stays whole: every corner joined.
+    QImage whole = blank(100, 100);
+    Context2D ctx(whole);
+    ctx.setLineWidth(10);
+    ctx.setLineDash({300, 10});
+    ctx.rect(20, 20, 60, 60);
+    ctx.stroke();
+    for (QPoint corner : {QPoint(16, 16), QPoint(83, 16), QPoint(83, 83), QPoint(16, 83)})
+        EXPECT_EQ(alphaAt(whole, corner.x(), corner.y()), 255) << corner.x() << "," << corner.y();
+}
+
+TEST(CanvasGeometry, ZeroLengthDashesAreCappedPoints)
+{
+    // Dashes of length zero every 10 along y = 10: round caps make dots of
+    // radius 3, butt caps nothing.
+    auto dots = [](const char* cap) {
+        QImage img = blank(60, 20);
+        Context2D ctx(img);
+        ctx.setLineWidth(6);
+        ctx.setLineCap(QString::fromLatin1(cap));
+        ctx.setLineDash({0, 10});
+        ctx.moveTo(5, 10);
+        ctx.lineTo(55, 10);
+        ctx.stroke();
+        return img;
+    };
+    EXPECT_NEAR(coveredArea(dots("round")), 6 * kPi * 9, 6 * 0.5);
+    EXPECT_EQ(coveredArea(dots("butt")), 0);
+}
+
 TEST(CanvasGeometry, HitTestingUsesDeviceCoordinates)
 {
     QImage img = blank(10, 10);

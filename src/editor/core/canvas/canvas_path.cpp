@@ -25,6 +25,31 @@ void CanvasPath::clear()
 {
     m_path = QPainterPath();
     m_hasCurrent = false;
+    m_closedStarts.clear();
+}
+
+void CanvasPath::markClosed(int index)
+{
+    // A lone moveTo may still be replaced by the next one; only a subpath
+    // with segments is recorded.
+    if (index < 0 || index + 1 >= m_path.elementCount())
+        return;
+    if (m_closedStarts.empty() || m_closedStarts.back() < index)
+        m_closedStarts.push_back(index);
+}
+
+std::vector<bool> CanvasPath::closedSubpaths() const
+{
+    std::vector<bool> closed;
+    auto next = m_closedStarts.begin();
+    for (int i = 0; i < m_path.elementCount(); ++i) {
+        if (m_path.elementAt(i).type != QPainterPath::MoveToElement)
+            continue;
+        while (next != m_closedStarts.end() && *next < i)
+            ++next;
+        closed.push_back(next != m_closedStarts.end() && *next == i);
+    }
+    return closed;
 }
 
 void CanvasPath::moveTo(double x, double y)
@@ -160,10 +185,12 @@ void CanvasPath::rect(double x, double y, double w, double h)
     if (!finite({x, y, w, h}))
         return;
     m_path.moveTo(map(x, y));
+    const int start = m_path.elementCount() - 1;
     m_path.lineTo(map(x + w, y));
     m_path.lineTo(map(x + w, y + h));
     m_path.lineTo(map(x, y + h));
     m_path.closeSubpath();
+    markClosed(start);
     m_path.moveTo(map(x, y));
     m_hasCurrent = true;
 }
@@ -209,19 +236,26 @@ void CanvasPath::roundRect(double x, double y, double w, double h, const std::ve
 
     constexpr double q = std::numbers::pi / 2;
     m_path.moveTo(map(x + tl, y));
+    const int start = m_path.elementCount() - 1;
     m_hasCurrent = true;
     appendArc(QPointF(x + w - tr, y + tr), tr, tr, 0, -q, q);
     appendArc(QPointF(x + w - br, y + h - br), br, br, 0, 0, q);
     appendArc(QPointF(x + bl, y + h - bl), bl, bl, 0, q, q);
     appendArc(QPointF(x + tl, y + tl), tl, tl, 0, 2 * q, q);
     m_path.closeSubpath();
+    markClosed(start);
     m_path.moveTo(map(startX, startY));
 }
 
 void CanvasPath::closePath()
 {
-    if (m_hasCurrent && m_path.elementCount() > 0)
-        m_path.closeSubpath();
+    if (!m_hasCurrent || m_path.elementCount() == 0)
+        return;
+    int start = m_path.elementCount() - 1;
+    while (start > 0 && m_path.elementAt(start).type != QPainterPath::MoveToElement)
+        --start;
+    m_path.closeSubpath();
+    markClosed(start);
 }
 
 void CanvasPath::addPath(const CanvasPath& other, const QTransform& transform)
@@ -229,7 +263,27 @@ void CanvasPath::addPath(const CanvasPath& other, const QTransform& transform)
     if (other.isEmpty())
         return;
     m_path.addPath((transform * m_mapping).map(other.m_path));
+    // The other path's elements now end this one.
+    const int offset = m_path.elementCount() - other.m_path.elementCount();
+    for (int index : other.m_closedStarts)
+        markClosed(index + offset);
     m_hasCurrent = true;
+}
+
+std::vector<QPointF> flattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double tolerance)
+{
+    // A polyline of n uniform steps strays at most 3/4 * max|p(i) - 2p(i+1) + p(i+2)| / n^2.
+    const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
+    const double m = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+    const double want = std::ceil(std::sqrt(0.75 * m / tolerance));
+    const int n = std::isfinite(want) ? std::clamp(int(want), 1, 4096) : 1;
+    std::vector<QPointF> out;
+    out.reserve(n);
+    for (int k = 1; k <= n; ++k) {
+        const double t = double(k) / n, u = 1 - t;
+        out.push_back(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+    }
+    return out;
 }
 
 QPainterPath flattenCurves(const QPainterPath& path, double tolerance)
@@ -249,18 +303,10 @@ QPainterPath flattenCurves(const QPainterPath& path, double tolerance)
         } else if (e.type == QPainterPath::LineToElement) {
             out.lineTo(e.x, e.y);
         } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
-            const QPointF p0 = out.currentPosition();
-            const QPointF p1(e.x, e.y), p2 = path.elementAt(i + 1), p3 = path.elementAt(i + 2);
+            for (QPointF p : flattenCubic(out.currentPosition(), e, path.elementAt(i + 1), path.elementAt(i + 2),
+                                          tolerance))
+                out.lineTo(p);
             i += 2;
-            // A polyline of n uniform steps strays at most 3/4 * max|p(i) - 2p(i+1) + p(i+2)| / n^2.
-            const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
-            const double m = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
-            const double want = std::ceil(std::sqrt(0.75 * m / tolerance));
-            const int n = std::isfinite(want) ? std::clamp(int(want), 1, 4096) : 1;
-            for (int k = 1; k <= n; ++k) {
-                const double t = double(k) / n, u = 1 - t;
-                out.lineTo(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
-            }
         }
     }
     return out;

@@ -43,16 +43,24 @@ public:
     // The path in the space points were mapped into.
     const QPainterPath& path() const { return m_path; }
 
+    // One flag a subpath (a MoveToElement of path(), in order): whether
+    // closePath() closed it (rect() and roundRect() close theirs). A subpath
+    // that merely returns to its first point is open: it is stroked with caps.
+    std::vector<bool> closedSubpaths() const;
+
 private:
     QPointF map(double x, double y) const { return m_mapping.map(QPointF(x, y)); }
     void ensureSubpath(double x, double y);
     // Appends an elliptical arc given in user space (centre, radii, rotation,
     // start angle, signed sweep), joining the current point with a line.
     void appendArc(QPointF centre, double rx, double ry, double rotation, double start, double sweep);
+    // Records the subpath whose MoveToElement is at `index` as closed.
+    void markClosed(int index);
 
     QPainterPath m_path;
     QTransform m_mapping;
     bool m_hasCurrent = false;
+    std::vector<int> m_closedStarts; // element indices of closed subpaths' MoveToElements, ascending
 };
 
 // The path with every curve replaced by line segments that stay within
@@ -60,5 +68,8 @@ private:
 // visible fraction of a pixel off small round shapes; filling a finely
 // flattened path keeps areas true. The fill rule is kept.
 QPainterPath flattenCurves(const QPainterPath& path, double tolerance = 0.05);
+
+// The points after p0 of a polyline within `tolerance` of the cubic p0..p3.
+std::vector<QPointF> flattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double tolerance);
 
 } // namespace vl

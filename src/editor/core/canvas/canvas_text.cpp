@@ -4,6 +4,7 @@
 // like any path.
 #include "editor/core/canvas/canvas_text.h"
 
+#include "editor/core/canvas/canvas_stroke.h"
 #include "editor/core/canvas/context2d.h"
 #include "editor/core/canvas/context2d_state.h"
 
@@ -222,7 +223,7 @@ void Context2D::drawText(const QString& text, double x, double y, std::optional<
     const QPainterPath outline = textOutline(text, state().text, x, y, maxWidth);
     const QPainterPath device = state().transform.map(outline);
     if (stroke)
-        fillDevicePath(strokeOutline(device), state().strokeStyle);
+        fillDevicePath(strokeOutline(device, subpathsClosedWhereEndsMeet(device)), state().strokeStyle);
     else
         fillDevicePath(device, state().fillStyle);
 }

@@ -212,7 +212,9 @@ private:
     QRect reachableRect(const DrawParams& params) const;
 
     void fillDevicePath(const QPainterPath& devicePath, const CanvasStyle& style);
-    QPainterPath strokeOutline(const QPainterPath& devicePath) const;
+    // The outline of the stroke of a device-space path, with one flag a
+    // subpath telling whether it is closed.
+    QPainterPath strokeOutline(const QPainterPath& devicePath, const std::vector<bool>& closed) const;
     void drawImageRect(const QImage& image, QRectF source, QRectF dest);
     bool drawImageDirect(const QImage& image, const QRectF& source, const QRectF& dest);
     void drawText(const QString& text, double x, double y, std::optional<double> maxWidth, bool stroke);

@@ -3,6 +3,7 @@
 // built on it (fill, stroke, clip, rectangles).
 #include "editor/core/canvas/context2d.h"
 
+#include "editor/core/canvas/canvas_stroke.h"
 #include "editor/core/canvas/context2d_state.h"
 #include "editor/imaging/kernels/gaussian_blur.h"
 #include "editor/imaging/kernels/parallel_rows.h"
@@ -283,7 +284,7 @@ void Context2D::fillDevicePath(const QPainterPath& shape, const CanvasStyle& sty
                   params);
 }
 
-QPainterPath Context2D::strokeOutline(const QPainterPath& devicePath) const
+QPainterPath Context2D::strokeOutline(const QPainterPath& devicePath, const std::vector<bool>& closed) const
 {
     const State& s = state();
     bool invertible = false;
@@ -299,21 +300,22 @@ QPainterPath Context2D::strokeOutline(const QPainterPath& devicePath) const
     stroker.setJoinStyle(s.lineJoin == LineJoin::Round ? Qt::RoundJoin
                          : s.lineJoin == LineJoin::Bevel ? Qt::BevelJoin : Qt::SvgMiterJoin);
     stroker.setMiterLimit(s.miterLimit);
-    double total = 0;
-    for (double d : s.lineDash)
-        total += d;
-    if (!s.lineDash.empty() && total > 0) {
-        // Qt measures dashes in line widths.
-        QList<qreal> pattern;
-        for (double d : s.lineDash)
-            pattern << d / s.lineWidth;
-        stroker.setDashPattern(pattern);
-        stroker.setDashOffset(s.lineDashOffset / s.lineWidth);
-    }
     // Curves are flattened in user space; a magnifying transform needs a finer tolerance.
     const double magnification = std::sqrt(std::abs(s.transform.determinant()));
-    stroker.setCurveThreshold(0.05 / std::max(1.0, magnification));
-    QPainterPath outline = stroker.createStroke(back.map(devicePath));
+    const double tolerance = 0.05 / std::max(1.0, magnification);
+    stroker.setCurveThreshold(tolerance);
+    QPainterPath userPath = back.map(devicePath);
+    std::vector<bool> userClosed = closed;
+    if (!s.lineDash.empty()) {
+        // Dashes are cut here rather than by Qt, whose dashes never join
+        // across a closed subpath's first point.
+        DashedPath dashed = dashPath(userPath, closed, s.lineDash, s.lineDashOffset, tolerance);
+        if (!dashed.solid) {
+            userPath = std::move(dashed.path);
+            userClosed = std::move(dashed.closed);
+        }
+    }
+    QPainterPath outline = stroker.createStroke(keepOpenSubpathsOpen(userPath, userClosed));
     outline.setFillRule(Qt::WindingFill);
     return s.transform.map(outline);
 }
@@ -340,12 +342,12 @@ void Context2D::fill(const CanvasPath& path, const QString& fillRule)
 
 void Context2D::stroke()
 {
-    fillDevicePath(strokeOutline(m_path.path()), state().strokeStyle);
+    fillDevicePath(strokeOutline(m_path.path(), m_path.closedSubpaths()), state().strokeStyle);
 }
 
 void Context2D::stroke(const CanvasPath& path)
 {
-    fillDevicePath(strokeOutline(state().transform.map(path.path())), state().strokeStyle);
+    fillDevicePath(strokeOutline(state().transform.map(path.path()), path.closedSubpaths()), state().strokeStyle);
 }
 
 void Context2D::clip(const QString& fillRule)
@@ -392,7 +394,7 @@ bool Context2D::isPointInStroke(double x, double y) const
 {
     if (!std::isfinite(x) || !std::isfinite(y))
         return false;
-    return pathContains(strokeOutline(m_path.path()), QPointF(x, y));
+    return pathContains(strokeOutline(m_path.path(), m_path.closedSubpaths()), QPointF(x, y));
 }
 
 // --- rectangles -------------------------------------------------------------------
@@ -418,7 +420,7 @@ void Context2D::strokeRect(double x, double y, double w, double h)
     } else {
         r.rect(x, y, w, h);
     }
-    fillDevicePath(strokeOutline(r.path()), state().strokeStyle);
+    fillDevicePath(strokeOutline(r.path(), r.closedSubpaths()), state().strokeStyle);
 }
 
 void Context2D::clearRect(double x, double y, double w, double h)
