@@ -4,7 +4,9 @@
 
 #include "canvas_test_util.h"
 
+#include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 
 using namespace vl;
 using namespace vltest;
@@ -45,8 +47,7 @@ TEST(CanvasText, FontShorthandTable)
                             "italic bold normal condensed normal 12px x"})
         EXPECT_FALSE(parseCanvasFont(QString::fromLatin1(bad)).has_value()) << bad;
 
-    // Generic and missing families resolve to installed fonts.
-    EXPECT_EQ(parseCanvasFont(QStringLiteral("10px monospace"))->font.family(), QStringLiteral("DejaVu Sans Mono"));
+    // Missing families fall back to the sans-serif one.
     EXPECT_EQ(resolveFontFamily({QStringLiteral("NoSuchFamilyAnywhere")}),
               resolveFontFamily({QStringLiteral("sans-serif")}));
 
@@ -58,7 +59,55 @@ TEST(CanvasText, FontShorthandTable)
     EXPECT_EQ(ctx.font(), QStringLiteral("bold 20px serif"));
 }
 
+TEST(CanvasText, GenericFamiliesMapToFixedInstalledFamilies)
+{
+    struct Case {
+        const char* name;
+        const char* family; // empty: not a generic name
+    };
+    const Case cases[] = {
+        {"sans-serif", "DejaVu Sans"},   {"serif", "DejaVu Serif"},          {"monospace", "DejaVu Sans Mono"},
+        {"SANS-SERIF", "DejaVu Sans"},   {"system-ui", "DejaVu Sans"},       {"ui-monospace", "DejaVu Sans Mono"},
+        {"ui-serif", "DejaVu Serif"},    {"Arial", ""},                      {"DejaVu Sans", ""},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name), family = QString::fromLatin1(c.family);
+        EXPECT_EQ(genericFontFamily(name), family) << c.name;
+        if (family.isEmpty())
+            continue;
+        const auto f = parseCanvasFont(QStringLiteral("12px ") + name);
+        ASSERT_TRUE(f.has_value()) << c.name;
+        EXPECT_EQ(f->font.family(), family) << c.name;
+        // The face actually used, not a fontconfig substitute.
+        EXPECT_EQ(QFontInfo(f->font).family(), family) << c.name;
+    }
+    // A generic name later in a list wins over missing families before it.
+    EXPECT_EQ(resolveFontFamily({QStringLiteral("NoSuchFamilyAnywhere"), QStringLiteral("serif")}),
+              QStringLiteral("DejaVu Serif"));
+}
+
 namespace {
+
+// Big-endian fields of one table of a TrueType file; empty when not found.
+QByteArray fontTable(const QByteArray& file, const char* tag)
+{
+    auto u16 = [&](int at) { return (uchar(file[at]) << 8) | uchar(file[at + 1]); };
+    auto u32 = [&](int at) { return (uint32_t(u16(at)) << 16) | uint32_t(u16(at + 2)); };
+    if (file.size() < 12)
+        return {};
+    const int count = u16(4);
+    for (int i = 0; i < count && 12 + 16 * i + 16 <= file.size(); ++i) {
+        const int entry = 12 + 16 * i;
+        if (file.mid(entry, 4) == QByteArray(tag))
+            return file.mid(int(u32(entry + 8)), int(u32(entry + 12)));
+    }
+    return {};
+}
+
+int int16At(const QByteArray& table, int at)
+{
+    return int16_t((uchar(table[at]) << 8) | uchar(table[at + 1]));
+}
 
 QRect drawn(const char* align, const char* baseline, const char* text = "H",
             std::optional<double> maxWidth = std::nullopt)
@@ -97,7 +146,7 @@ TEST(CanvasText, AlignAndBaselinePlaceTheInk)
     EXPECT_GT(hanging, middle);
     EXPECT_GT(middle, alphabetic);
     EXPECT_GT(alphabetic, ideographic);
-    EXPECT_EQ(ideographic, bottom);
+    EXPECT_GE(ideographic, bottom);
     EXPECT_GE(top, 50); // the em box's top is at y
 
     // maxWidth squeezes the text horizontally about the alignment point.
@@ -107,6 +156,53 @@ TEST(CanvasText, AlignAndBaselinePlaceTheInk)
     EXPECT_LE(squeezed.width(), 31);
     EXPECT_EQ(squeezed.top(), wide.top());
     EXPECT_TRUE(drawn("left", "alphabetic", "Hello", 0.0).isEmpty());
+}
+
+TEST(CanvasText, BaselinesFromTheEmBox)
+{
+    // The em box of "sans-serif" (DejaVu Sans) from the font file: its top
+    // lies typoAscender / (typoAscender - typoDescender) of the em above the
+    // alphabetic baseline, its bottom the rest of the em below.
+    QFile file(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    if (!file.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    const QByteArray font = file.readAll();
+    const QByteArray os2 = fontTable(font, "OS/2"), hhea = fontTable(font, "hhea"), head = fontTable(font, "head");
+    ASSERT_GE(os2.size(), 72);
+    ASSERT_GE(hhea.size(), 8);
+    ASSERT_GE(head.size(), 20);
+    const double size = 40, unitsPerEm = uint16_t(int16At(head, 18));
+    const double typoAscent = int16At(os2, 68), typoDescent = -int16At(os2, 70);
+    const double emAscent = size * typoAscent / (typoAscent + typoDescent), emDescent = size - emAscent;
+    const double fontAscent = size * int16At(hhea, 4) / unitsPerEm, fontDescent = -size * int16At(hhea, 6) / unitsPerEm;
+
+    // How far below y each baseline puts the alphabetic one.
+    const std::pair<const char*, double> baselines[] = {
+        {"top", emAscent},
+        {"hanging", 0.8 * emAscent},
+        {"middle", (emAscent - emDescent) / 2},
+        {"alphabetic", 0},
+        {"ideographic", -fontDescent},
+        {"bottom", -emDescent},
+    };
+    QImage img = blank(10, 10);
+    Context2D ctx(img);
+    ctx.setFont(QStringLiteral("40px sans-serif"));
+    const TextMetrics alphabetic = ctx.measureText(QStringLiteral("H"));
+    for (const auto& [name, below] : baselines) {
+        ctx.setTextBaseline(QString::fromLatin1(name));
+        const TextMetrics m = ctx.measureText(QStringLiteral("H"));
+        EXPECT_NEAR(alphabetic.actualBoundingBoxAscent - m.actualBoundingBoxAscent, below, 0.01) << name;
+        EXPECT_NEAR(m.fontBoundingBoxAscent, fontAscent - below, 0.1) << name;
+        EXPECT_NEAR(m.fontBoundingBoxDescent, fontDescent + below, 0.1) << name;
+    }
+
+    // Drawn with "top" at y = 50, "H" stands on the baseline 50 + emAscent and
+    // its ink reaches up to the cap height above that.
+    const QRect ink = drawn("left", "top");
+    const double baseline = 50 + emAscent;
+    EXPECT_NEAR(ink.bottom() + 1, baseline, 1);
+    EXPECT_NEAR(ink.top(), baseline - alphabetic.actualBoundingBoxAscent, 1);
 }
 
 TEST(CanvasText, MeasureTextAndLetterSpacing)
@@ -126,7 +222,9 @@ TEST(CanvasText, MeasureTextAndLetterSpacing)
     ctx.setTextBaseline(QStringLiteral("top"));
     const TextMetrics centred = ctx.measureText(QStringLiteral("Hello"));
     EXPECT_NEAR(centred.actualBoundingBoxLeft, plain.actualBoundingBoxLeft + plain.width / 2, 0.01);
-    EXPECT_NEAR(centred.fontBoundingBoxAscent, 0, 0.01);
+    // The baseline moves the ink and the font box alike.
+    EXPECT_NEAR(plain.fontBoundingBoxAscent - centred.fontBoundingBoxAscent,
+                plain.actualBoundingBoxAscent - centred.actualBoundingBoxAscent, 0.01);
 
     ctx.setLetterSpacing(QStringLiteral("2px"));
     EXPECT_EQ(ctx.letterSpacing(), QStringLiteral("2px"));

@@ -2,6 +2,8 @@
 #include "editor/core/canvas/canvas_font.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -164,51 +166,89 @@ QString formatNumber(double v)
     return QString::number(v, 'g', 7);
 }
 
-const QStringList& candidatesFor(const QString& lower)
+// The share of the em above the baseline, from the OS/2 table's typographic
+// ascender and descender; from the font's ascent and descent when it has
+// none.
+double emAscentOf(const QFont& font)
 {
-    static const QStringList serif = {"DejaVu Serif", "Liberation Serif", "Noto Serif", "FreeSerif", "Times New Roman"};
-    static const QStringList sans = {"DejaVu Sans", "Liberation Sans", "Noto Sans", "FreeSans", "Arial", "Helvetica"};
-    static const QStringList mono = {"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", "FreeMono", "Courier New"};
-    static const QStringList arial = {"Arial", "Liberation Sans", "Helvetica"};
-    static const QStringList times = {"Times New Roman", "Liberation Serif", "Times"};
-    static const QStringList courier = {"Courier New", "Liberation Mono", "Courier"};
-    static const QStringList none;
-    if (lower == QLatin1String("serif") || lower == QLatin1String("ui-serif") || lower == QLatin1String("fangsong"))
-        return serif;
-    if (lower == QLatin1String("sans-serif") || lower == QLatin1String("system-ui") || lower == QLatin1String("ui-sans-serif")
-        || lower == QLatin1String("ui-rounded") || lower == QLatin1String("cursive") || lower == QLatin1String("fantasy")
-        || lower == QLatin1String("emoji") || lower == QLatin1String("math") || lower == QLatin1String("-apple-system")
-        || lower == QLatin1String("blinkmacsystemfont"))
-        return sans;
-    if (lower == QLatin1String("monospace") || lower == QLatin1String("ui-monospace"))
-        return mono;
-    if (lower == QLatin1String("arial") || lower == QLatin1String("helvetica"))
-        return arial;
-    if (lower == QLatin1String("times new roman") || lower == QLatin1String("times"))
-        return times;
-    if (lower == QLatin1String("courier new") || lower == QLatin1String("courier"))
-        return courier;
-    return none;
+    const QByteArray os2 = QRawFont::fromFont(font).fontTable("OS/2");
+    auto int16At = [&os2](int offset) {
+        return int16_t((uchar(os2[offset]) << 8) | uchar(os2[offset + 1]));
+    };
+    if (os2.size() >= 72) {
+        const double ascent = int16At(68), descent = -int16At(70); // sTypoAscender, sTypoDescender
+        if (ascent + descent > 0 && (ascent > 0 || descent > 0))
+            return ascent / (ascent + descent);
+    }
+    const QFontMetricsF metrics(font);
+    const double height = metrics.ascent() + metrics.descent();
+    return height > 0 ? metrics.ascent() / height : 0.8;
+}
+
+// The installed family each generic name stands for, chosen here once so
+// that text measures the same on every machine with the project's fonts
+// (tools/deps.sh installs them).
+const std::pair<const char*, const char*> kGenericFamilies[] = {
+    {"sans-serif", "DejaVu Sans"},
+    {"serif", "DejaVu Serif"},
+    {"monospace", "DejaVu Sans Mono"},
+};
+
+// Other generic and system names, and the generic family each falls to.
+const std::pair<const char*, const char*> kGenericAliases[] = {
+    {"system-ui", "sans-serif"}, {"ui-sans-serif", "sans-serif"}, {"ui-rounded", "sans-serif"},
+    {"cursive", "sans-serif"}, {"fantasy", "sans-serif"}, {"emoji", "sans-serif"}, {"math", "sans-serif"},
+    {"-apple-system", "sans-serif"}, {"blinkmacsystemfont", "sans-serif"},
+    {"ui-serif", "serif"}, {"fangsong", "serif"},
+    {"ui-monospace", "monospace"},
+};
+
+// Common families that may be missing, with a metric-compatible stand-in
+// that the project's fonts provide.
+const std::pair<const char*, const char*> kStandIns[] = {
+    {"arial", "Liberation Sans"}, {"helvetica", "Liberation Sans"},
+    {"times new roman", "Liberation Serif"}, {"times", "Liberation Serif"},
+    {"courier new", "Liberation Mono"}, {"courier", "Liberation Mono"},
+};
+
+template <size_t N>
+const char* lookUp(const std::pair<const char*, const char*> (&table)[N], const QString& lower)
+{
+    for (const auto& [name, value] : table)
+        if (lower == QLatin1String(name))
+            return value;
+    return nullptr;
 }
 
 } // namespace
 
+QString genericFontFamily(const QString& name)
+{
+    QString lower = name.toLower();
+    if (const char* generic = lookUp(kGenericAliases, lower))
+        lower = QLatin1String(generic);
+    const char* family = lookUp(kGenericFamilies, lower);
+    return family ? QString::fromLatin1(family) : QString();
+}
+
 QString resolveFontFamily(const QStringList& families)
 {
     for (const QString& name : families) {
-        const QStringList& candidates = candidatesFor(name.toLower());
-        if (candidates.isEmpty()) {
-            if (QFontDatabase::hasFamily(name))
-                return name;
+        const QString generic = genericFontFamily(name);
+        if (!generic.isEmpty()) {
+            if (QFontDatabase::hasFamily(generic))
+                return generic;
             continue;
         }
-        for (const QString& c : candidates)
-            if (QFontDatabase::hasFamily(c))
-                return c;
+        if (QFontDatabase::hasFamily(name))
+            return name;
+        const char* standIn = lookUp(kStandIns, name.toLower());
+        if (standIn && QFontDatabase::hasFamily(QLatin1String(standIn)))
+            return QString::fromLatin1(standIn);
     }
-    for (const QString& c : candidatesFor(QStringLiteral("sans-serif")))
-        if (QFontDatabase::hasFamily(c))
-            return c;
+    const QString sans = genericFontFamily(QStringLiteral("sans-serif"));
+    if (QFontDatabase::hasFamily(sans))
+        return sans;
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
@@ -271,6 +311,7 @@ std::optional<CanvasFont> parseCanvasFont(const QString& shorthand)
     // measureText and transformed text all rely on.
     font.setHintingPreference(QFont::PreferNoHinting);
     f.font = font;
+    f.emAscent = emAscentOf(font);
 
     QStringList parts;
     if (p.style)

@@ -1,7 +1,7 @@
 // The context's `font`: the CSS font shorthand ("italic small-caps bold 16px
 // serif", "300 12px/1.2 'Segoe UI', sans-serif") parsed into a QFont whose
-// family is one that is installed. Generic families map to installed fonts;
-// a list with no installed family falls back to the default sans font.
+// family is one that is installed. Generic families map to fixed installed
+// fonts; a list with no installed family falls back to the sans-serif one.
 #pragma once
 
 #include <QFont>
@@ -17,6 +17,9 @@ struct CanvasFont {
     double scale = 1;     // sizePx / font.pixelSize(): outlines and metrics are scaled by it
     QString css;          // the shorthand as the context reports it back
     QStringList families; // the family list as written (quotes removed)
+    // The share of the em box above the alphabetic baseline: the font's
+    // typographic ascent over its typographic ascent plus descent.
+    double emAscent = 0.8;
 };
 
 // Nothing when `shorthand` is not a valid CSS font shorthand (a canvas then
@@ -24,9 +27,14 @@ struct CanvasFont {
 // 16px.
 std::optional<CanvasFont> parseCanvasFont(const QString& shorthand);
 
-// The first installed family of a CSS family list, generic names ("serif",
-// "sans-serif", "monospace", ...) and common metric-compatible aliases
-// ("Arial", "Times New Roman", ...) mapped to installed fonts; the default sans
+// The installed family a generic name ("sans-serif", "serif", "monospace",
+// and names that stand for them such as "system-ui") maps to; empty for a
+// name that is not generic. One table holds the choice.
+QString genericFontFamily(const QString& name);
+
+// The first installed family of a CSS family list: generic names as
+// genericFontFamily maps them, common families that are missing ("Arial",
+// "Times New Roman", ...) by a metric-compatible stand-in; the sans-serif
 // family when none is installed.
 QString resolveFontFamily(const QStringList& families);
 

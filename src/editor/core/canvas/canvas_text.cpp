@@ -1,4 +1,4 @@
-// Text as outlines: alignment, baselines from the font's ascent and descent,
+// Text as outlines: alignment, baselines from the em box and the font's metrics,
 // letter spacing, maxWidth squeezing, metrics; and the context's text
 // attributes, fillText, strokeText and measureText, which draw those outlines
 // like any path.
@@ -40,8 +40,10 @@ QString prepareText(const QString& text)
 struct Layout {
     QPainterPath glyphs; // at the alphabetic baseline, starting at x = 0, in CSS pixels
     double advance = 0;
-    double ascent = 0;
+    double ascent = 0;   // the font's
     double descent = 0;
+    double emAscent = 0; // the em box's, above and below the baseline
+    double emDescent = 0;
 };
 
 Layout layout(const QString& text, const TextStyle& style)
@@ -58,6 +60,8 @@ Layout layout(const QString& text, const TextStyle& style)
     l.advance = metrics.horizontalAdvance(prepared) * f.scale;
     l.ascent = metrics.ascent() * f.scale;
     l.descent = metrics.descent() * f.scale;
+    l.emAscent = f.sizePx * f.emAscent;
+    l.emDescent = f.sizePx - l.emAscent;
     QPainterPath path;
     path.addText(0, 0, font, prepared);
     l.glyphs = f.scale == 1 ? path : QTransform::fromScale(f.scale, f.scale).map(path);
@@ -77,15 +81,18 @@ double alignOffset(TextAlign align, double advance)
     }
 }
 
-// How far below the given y the alphabetic baseline lies.
-double baselineOffset(TextBaseline baseline, double ascent, double descent)
+// How far below the given y the alphabetic baseline lies. Top, middle and
+// bottom are the em box's top, middle and bottom; the hanging baseline, which
+// fonts seldom give, is placed at 80% of the em box's ascent; ideographic is
+// the font's descent.
+double baselineOffset(TextBaseline baseline, const Layout& l)
 {
     switch (baseline) {
-    case TextBaseline::Top: return ascent;
-    case TextBaseline::Hanging: return ascent * 0.8;
-    case TextBaseline::Middle: return (ascent - descent) / 2;
-    case TextBaseline::Ideographic:
-    case TextBaseline::Bottom: return -descent;
+    case TextBaseline::Top: return l.emAscent;
+    case TextBaseline::Hanging: return l.emAscent * 0.8;
+    case TextBaseline::Middle: return (l.emAscent - l.emDescent) / 2;
+    case TextBaseline::Ideographic: return -l.descent;
+    case TextBaseline::Bottom: return -l.emDescent;
     default: return 0;
     }
 }
@@ -134,7 +141,7 @@ QPainterPath textOutline(const QString& text, const TextStyle& style, double x, 
         return QPainterPath();
     const double squeeze = (maxWidth && l.advance > *maxWidth) ? *maxWidth / l.advance : 1.0;
     QTransform t = QTransform::fromTranslate(alignOffset(style.align, l.advance),
-                                             baselineOffset(style.baseline, l.ascent, l.descent));
+                                             baselineOffset(style.baseline, l));
     t *= QTransform::fromScale(squeeze, 1);
     t *= QTransform::fromTranslate(x, y);
     return t.map(l.glyphs);
@@ -146,7 +153,7 @@ TextMetrics measureTextMetrics(const QString& text, const TextStyle& style)
     TextMetrics m;
     m.width = l.advance;
     const double dx = alignOffset(style.align, l.advance);
-    const double dy = baselineOffset(style.baseline, l.ascent, l.descent);
+    const double dy = baselineOffset(style.baseline, l);
     m.fontBoundingBoxAscent = l.ascent - dy;
     m.fontBoundingBoxDescent = l.descent + dy;
     const QRectF ink = l.glyphs.boundingRect();
