@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -52,6 +53,19 @@ int commandLine(int argc, char** argv)
     return result.status;
 }
 
+void quitAfterFirstPaint(QWidget& window)
+{
+    struct Watcher : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return false;
+        }
+    };
+    window.installEventFilter(new Watcher);
+}
+
 int run(int argc, char** argv)
 {
     const vl::AppConfig config = vl::buildAppConfig();
@@ -67,6 +81,10 @@ int run(int argc, char** argv)
 
     vl::MainWindow window(config);
     vl::EditorController editor(window);
+    // Start-up measurements: with VL_QUIT_WHEN_SHOWN set the process ends
+    // as soon as the window has painted its first frame.
+    if (qEnvironmentVariableIsSet("VL_QUIT_WHEN_SHOWN"))
+        quitAfterFirstPaint(window);
     window.show();
     return QApplication::exec();
 }
