@@ -98,14 +98,16 @@ public:
     QPointF direction() const
     {
         const QPointF d = m_points[m_segment + 1] - m_points[m_segment];
-        return d / std::hypot(d.x(), d.y());
+        const double length = std::hypot(d.x(), d.y());
+        return length > 0 ? d / length : QPointF(1, 0);
     }
 
     QPointF pointAt(double s)
     {
         while (m_segment + 2 < m_points.size() && m_at[m_segment + 1] < s)
             ++m_segment;
-        const double t = std::clamp((s - m_at[m_segment]) / (m_at[m_segment + 1] - m_at[m_segment]), 0.0, 1.0);
+        const double span = m_at[m_segment + 1] - m_at[m_segment];
+        const double t = span > 0 ? std::clamp((s - m_at[m_segment]) / span, 0.0, 1.0) : 1.0;
         return m_points[m_segment] + (m_points[m_segment + 1] - m_points[m_segment]) * t;
     }
 
