@@ -124,5 +124,5 @@ TEST(ToolOptions, ListenersHearRealChangesAndCommands)
     o.removeChangeListener(id);
     o.setSlider(QStringLiteral("opt-brush-size"), 41);
     EXPECT_EQ(heard, QStringList({"opt-brush-size", "opt-crop-size", "opt-pencrop-apply"}));
-    EXPECT_EQ(commands, QStringList({"applyPenCrop", "alignLayers:centerV"}));
+    EXPECT_EQ(commands, QStringList({"applyPenCrop", "alignLayers mode=centerV"}));
 }

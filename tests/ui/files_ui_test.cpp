@@ -1,7 +1,7 @@
 // The shell for files and projects on real widgets, with a real settings
 // file and project database in a data folder of the test's own: the recent
 // grid and its card menu, the New Project dialog, the tab strip, the File
-// menu's shortcuts and the export dialog writing through the platform.
+// menu and its keys and the export dialog writing through the platform.
 #include "editor/core/autosave.h"
 #include "editor/core/document_lifecycle.h"
 #include "editor/core/kv_store.h"
@@ -14,7 +14,7 @@
 #include "editor/ui/editor_controller.h"
 #include "editor/ui/editor_screen.h"
 #include "editor/ui/export_dialog.h"
-#include "editor/ui/file_menu.h"
+#include "editor/ui/command_menu.h"
 #include "editor/ui/layers_panel.h"
 #include "editor/ui/main_window.h"
 #include "editor/ui/new_project_dialog.h"
@@ -364,19 +364,19 @@ TEST_F(FilesUi, ExportDialogHidesQualityForPngFollowsTheScaleAndWrites)
 TEST_F(FilesUi, FileMenuItemsAndShortcutsOnlyInTheEditorAndOutsideTextFields)
 {
     createProject(QStringLiteral("Cards"), 7); // 500×500
-    vl::FileMenu* menu = controller.fileMenu();
-    ASSERT_EQ(menu->button()->text(), QStringLiteral("File"));
+    vl::CommandMenu* menu = controller.menuBar()->menuTitled(QStringLiteral("File"));
+    ASSERT_NE(menu, nullptr);
     QStringList labels, keys;
-    for (QAction* a : menu->menu()->actions()) {
+    for (QAction* a : menu->actions()) {
         if (a->isSeparator())
             continue;
-        labels << a->text();
-        keys << a->shortcut().toString();
+        labels << a->text().section(u'\t', 0, 0);
+        keys << a->text().section(u'\t', 1);
     }
-    EXPECT_EQ(labels, (QStringList{"Open Image\u2026", "Place Image as Layer\u2026", "Save Project",
+    EXPECT_EQ(labels, (QStringList{"New", "Open Image\u2026", "Place Image as Layer\u2026", "Save Project",
                                    "Open Project (.vlp)\u2026", "Export Image\u2026", "Quick Export (PNG)",
-                                   "Export Layer as PNG\u2026"}));
-    EXPECT_EQ(keys, (QStringList{"Ctrl+O", "Ctrl+Shift+O", "Ctrl+S", "", "Ctrl+Shift+S", "Ctrl+Shift+E", ""}));
+                                   "Back to Home"}));
+    EXPECT_EQ(keys, (QStringList{"Ctrl+N", "Ctrl+O", "Ctrl+Shift+O", "Ctrl+S", "", "Ctrl+Shift+S", "Ctrl+Shift+E", ""}));
 
     // Ctrl+S saves the project under the tab's name.
     controller.documentView()->setFocus();

@@ -181,7 +181,7 @@ TEST_F(WindowFinish, StatusHintNamesOnlyKeysThatWork)
     // All parts together read as the full hint.
     EXPECT_EQ(vl::keyHintText({vl::KeyHint::Pan, vl::KeyHint::BrushSize, vl::KeyHint::Compare}), vl::kStatusHint);
     screen()->setKeyHintShown(vl::KeyHint::Compare, true);
-    EXPECT_EQ(screen()->hintLabel()->text(), QStringLiteral("Space+drag pan \u00b7 \\ compare"));
+    EXPECT_EQ(screen()->hintLabel()->text(), QStringLiteral("Space+drag pan \u00b7 [ ] brush size \u00b7 \\ compare"));
 }
 
 TEST_F(WindowFinish, ToolsNotBuiltYetHaveNoButtonAndNoKey)

@@ -5,6 +5,17 @@
 
 namespace vl {
 
+Command makeCommand(const char* id, const char* label, const char* category, const char* icon, const char* shortcut)
+{
+    Command c;
+    c.id = QString::fromUtf8(id);
+    c.label = QString::fromUtf8(label);
+    c.category = QString::fromUtf8(category);
+    c.icon = QString::fromUtf8(icon);
+    c.shortcut = QString::fromUtf8(shortcut);
+    return c;
+}
+
 CommandRegistry& CommandRegistry::instance()
 {
     static CommandRegistry* registry = [] {
@@ -76,10 +87,12 @@ std::optional<QVariant> readValue(const CommandParam& p, const QVariant& given, 
             return fail(QStringLiteral("%1 is outside %2..%3").arg(text).arg(p.min).arg(p.max));
         return p.type == CommandParam::Type::Int ? QVariant(int(v)) : QVariant(v);
     }
-    case CommandParam::Type::Choice:
-        if (!p.choices.contains(text))
-            return fail(QStringLiteral("\"%1\" is not one of %2").arg(text, p.choices.join(u'|')));
+    case CommandParam::Type::Choice: {
+        const QStringList choices = p.liveChoices ? p.liveChoices() : p.choices;
+        if (!choices.contains(text))
+            return fail(QStringLiteral("\"%1\" is not one of %2").arg(text, choices.join(u'|')));
         return QVariant(text);
+    }
     case CommandParam::Type::Text:
         return QVariant(given.toString());
     }

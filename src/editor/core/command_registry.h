@@ -26,6 +26,9 @@ struct CommandParam {
     double max = 0;
     QVariant defaultValue; // none: the parameter must be given
     QStringList choices;   // Choice
+    // Choice: when set, the choices as they are now (tools whose feature
+    // registers after the command did); `choices` is then what start had.
+    std::function<QStringList()> liveChoices = {};
 };
 
 // Parameter values by name, typed: int, double or QString.
@@ -45,6 +48,10 @@ struct Command {
     // panels of the shell).
     bool headless = true;
 };
+
+// A command with its texts filled in (UTF-8), no parameters, always enabled.
+Command makeCommand(const char* id, const char* label, const char* category, const char* icon,
+                    const char* shortcut = "");
 
 class CommandRegistry {
 public:

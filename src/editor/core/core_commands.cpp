@@ -53,12 +53,7 @@ using Run = std::function<void(EditorState&, const CommandArgs&)>;
 Command docCommand(const char* id, const char* label, const char* category, const char* icon, Run run,
                    const char* shortcut = "")
 {
-    Command c;
-    c.id = QString::fromLatin1(id);
-    c.label = QString::fromUtf8(label);
-    c.category = QString::fromLatin1(category);
-    c.icon = QString::fromUtf8(icon);
-    c.shortcut = QString::fromLatin1(shortcut);
+    Command c = makeCommand(id, label, category, icon, shortcut);
     c.enabled = hasDocument;
     c.run = std::move(run);
     return c;
@@ -197,6 +192,7 @@ void registerCoreCommands(CommandRegistry& r)
     Command tool = docCommand("setTool", "Select Tool", "Tools", "🔧",
                               [](EditorState& s, const CommandArgs& a) { selectTool(s, a.at(QStringLiteral("tool")).toString()); });
     tool.params.push_back(choice("tool", builtToolIds()));
+    tool.params.back().liveChoices = builtToolIds;
     r.add(tool);
 
     // Tabs.

@@ -166,15 +166,15 @@ std::vector<ControlInfo> buildControls()
     c.push_back(check("move", "opt-move-uniform", "🔗 Uniform", true, "🔓 Free"));
     c.push_back(button("move", "opt-move-perspective", "⊞ Perspective", "show3DTransform"));
     c.push_back(button("move", "opt-move-transform", "⬡ Transform", "freeTransform"));
-    c.push_back(button("move", "opt-align-left", "⇤", "alignLayers:left", "Align left"));
-    c.push_back(button("move", "opt-align-centerH", "↔", "alignLayers:centerH", "Align centres horizontally"));
-    c.push_back(button("move", "opt-align-right", "⇥", "alignLayers:right", "Align right"));
-    c.push_back(button("move", "opt-align-top", "⤒", "alignLayers:top", "Align top"));
-    c.push_back(button("move", "opt-align-centerV", "↕", "alignLayers:centerV", "Align centres vertically"));
-    c.push_back(button("move", "opt-align-bottom", "⤓", "alignLayers:bottom", "Align bottom"));
-    c.push_back(button("move", "opt-distribute-h", "Row", "distributeLayers:h", "Distribute in a row"));
-    c.push_back(button("move", "opt-distribute-v", "Col", "distributeLayers:v", "Distribute in a column"));
-    c.push_back(button("move", "opt-distribute-grid", "Grid", "distributeLayers:grid", "Distribute in a grid"));
+    c.push_back(button("move", "opt-align-left", "⇤", "alignLayers mode=left", "Align left"));
+    c.push_back(button("move", "opt-align-centerH", "↔", "alignLayers mode=centerH", "Align centres horizontally"));
+    c.push_back(button("move", "opt-align-right", "⇥", "alignLayers mode=right", "Align right"));
+    c.push_back(button("move", "opt-align-top", "⤒", "alignLayers mode=top", "Align top"));
+    c.push_back(button("move", "opt-align-centerV", "↕", "alignLayers mode=centerV", "Align centres vertically"));
+    c.push_back(button("move", "opt-align-bottom", "⤓", "alignLayers mode=bottom", "Align bottom"));
+    c.push_back(button("move", "opt-distribute-h", "Row", "distributeLayers mode=h", "Distribute in a row"));
+    c.push_back(button("move", "opt-distribute-v", "Col", "distributeLayers mode=v", "Distribute in a column"));
+    c.push_back(button("move", "opt-distribute-grid", "Grid", "distributeLayers mode=grid", "Distribute in a grid"));
     c.push_back(button("move", "opt-distribute-align", "⊞ Distribute+Align", "distributeAlignPopup"));
 
     c.push_back(button("remove-bg", "opt-removebg-run", "✦ Remove Background from Active Layer", "removeBg"));

@@ -37,7 +37,7 @@ struct ControlInfo {
     QStringList choices;
     bool asButtons = false;  // Choice shown as exclusive buttons
     QString offLabel;        // Check shown as a toggle: text when off (label is the on text)
-    QString command;         // Button: the editor operation, e.g. "removeBg", "alignLayers:left"
+    QString command;         // Button: a registry command and its arguments, "removeBg", "alignLayers mode=left"
     bool warning = false;    // Hint drawn in the warning colour
     bool initiallyVisible = true;
 };

@@ -74,11 +74,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void tabletEvent(QTabletEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void paintCheckerboard(QPainter& p, const QRect& area);
@@ -91,7 +88,6 @@ private:
     EditorState& m_state;
     StackPrefixCache m_stackCache; // layers below the stroked one, between frames
     ToolOptions* m_options = nullptr;
-    bool m_spaceHeld = false;
     int m_wheelRemainder = 0; // eighths of a degree not yet turned into notches
     struct Painter {
         OverlayLevel level;

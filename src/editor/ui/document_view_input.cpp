@@ -1,5 +1,5 @@
 // Input on the document view: pointer and tablet events to the tool
-// dispatch, the wheel to zoom or brush size, Space to pan.
+// dispatch, the wheel to zoom or brush size.
 #include "editor/ui/document_view.h"
 
 #include "editor/core/compositor.h"
@@ -138,42 +138,6 @@ void DocumentView::wheelEvent(QWheelEvent* event)
     // The wheel never scrolls anything around the view.
     event->accept();
     update();
-}
-
-void DocumentView::keyPressEvent(QKeyEvent* event)
-{
-    if (m_options && event->key() == Qt::Key_Space) {
-        if (!event->isAutoRepeat() && !m_spaceHeld) {
-            m_spaceHeld = true;
-            beginSpacePan(m_state);
-        }
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void DocumentView::keyReleaseEvent(QKeyEvent* event)
-{
-    if (m_options && event->key() == Qt::Key_Space) {
-        if (!event->isAutoRepeat() && m_spaceHeld) {
-            m_spaceHeld = false;
-            endSpacePan(m_state, *m_options);
-        }
-        event->accept();
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
-}
-
-void DocumentView::focusOutEvent(QFocusEvent* event)
-{
-    // A Space released elsewhere must not leave the view panning.
-    if (m_options && m_spaceHeld) {
-        m_spaceHeld = false;
-        endSpacePan(m_state, *m_options);
-    }
-    QWidget::focusOutEvent(event);
 }
 
 void DocumentView::enterEvent(QEnterEvent* event)

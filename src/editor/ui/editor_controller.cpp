@@ -12,16 +12,18 @@
 #include "editor/io/project_file.h"
 #include "editor/io/raster_export.h"
 #include "editor/io/raster_import.h"
+#include "editor/tools/tool_table.h"
 #include "editor/tools/viewport.h"
 #include "editor/ui/checkerboard.h"
+#include "editor/ui/command_menu.h"
+#include "editor/ui/command_palette.h"
 #include "editor/ui/distribute_align_popover.h"
 #include "editor/ui/document_view.h"
 #include "editor/ui/editor_screen.h"
 #include "editor/ui/export_dialog.h"
-#include "editor/ui/file_menu.h"
 #include "editor/ui/history_panel.h"
+#include "editor/ui/key_handler.h"
 #include "editor/ui/layer_effects_panel.h"
-#include "editor/ui/layer_menu.h"
 #include "editor/ui/layers_panel.h"
 #include "editor/ui/main_window.h"
 #include "editor/ui/option_bar.h"
@@ -38,6 +40,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <map>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStackedWidget>
@@ -53,6 +56,12 @@ namespace {
 constexpr int kSaveWatchIntervalMs = 250;
 constexpr int kSaveWatchIdleTicks = 40;
 
+std::map<const EditorState*, EditorController*>& controllers()
+{
+    static std::map<const EditorState*, EditorController*> map;
+    return map;
+}
+
 } // namespace
 
 EditorController::EditorController(MainWindow& window)
@@ -62,6 +71,8 @@ EditorController::EditorController(MainWindow& window)
     m_state.platform = &window.platform();
     m_state.listener = this;
     m_state.toolOptions = &m_options;
+    controllers()[&m_state] = this;
+    registerShellCommands();
 
     WheelGuard::install();
     m_screens = new QStackedWidget;
@@ -90,32 +101,45 @@ EditorController::EditorController(MainWindow& window)
     connect(m_editor, &EditorScreen::homeRequested, this, [this] { backToLanding(m_state); });
     ToolBar* tools = m_editor->toolBar();
     connect(tools, &ToolBar::toolRequested, this, [this](const QString& id) { setTool(m_state, m_options, id); });
-    connect(tools, &ToolBar::undoRequested, this, [this] { undo(m_state); });
-    connect(tools, &ToolBar::redoRequested, this, [this] { redo(m_state); });
+    connect(tools, &ToolBar::undoRequested, this, [this] { CommandRegistry::instance().run(m_state, QStringLiteral("undo")); });
+    connect(tools, &ToolBar::redoRequested, this, [this] { CommandRegistry::instance().run(m_state, QStringLiteral("redo")); });
     WorkspaceMenu* workspaces = m_editor->workspaceMenu();
     connect(m_editor, &EditorScreen::workspaceMenuRequested, this, &EditorController::toggleWorkspaceMenu);
     connect(workspaces, &WorkspaceMenu::loadRequested, this, &EditorController::loadWorkspace);
     connect(workspaces, &WorkspaceMenu::saveRequested, this, &EditorController::saveWorkspace);
     connect(workspaces, &WorkspaceMenu::resetRequested, this, &EditorController::resetWorkspace);
     connect(workspaces, &WorkspaceMenu::deleteRequested, this, &EditorController::deleteWorkspace);
-    // The File menu sits after the brand, before Home.
-    m_fileMenu = new FileMenu(m_editor);
+
+    // The menu bar follows the brand.
     QHBoxLayout* topBar = m_editor->topBarLayout();
-    topBar->insertWidget(std::max(0, topBar->indexOf(m_editor->homeButton())), m_fileMenu->button());
-    m_layerMenu = new LayerMenu(m_state, m_editor);
-    topBar->insertWidget(std::max(0, topBar->indexOf(m_editor->homeButton())), m_layerMenu->button());
-    connect(m_layerMenu, &LayerMenu::placeImageRequested, this, [this] { placeImage(m_state); });
-    connect(m_layerMenu, &LayerMenu::exportLayerRequested, this, [this](int idx) { exportLayer(m_state, idx); });
-    connect(m_editor->layersPanel(), &LayersPanel::contextMenuRequested, this,
-            [this](int idx, const QPoint& at) { m_layerMenu->showRowMenu(idx, at); });
-    connect(m_fileMenu, &FileMenu::openImageRequested, this, [this] { openFile(m_state); });
-    connect(m_fileMenu, &FileMenu::placeImageRequested, this, [this] { placeImage(m_state); });
-    connect(m_fileMenu, &FileMenu::saveProjectRequested, this, &EditorController::saveProject);
-    connect(m_fileMenu, &FileMenu::openProjectRequested, this, [this] { loadProject(m_state); });
-    connect(m_fileMenu, &FileMenu::exportImageRequested, this, &EditorController::showExport);
-    connect(m_fileMenu, &FileMenu::quickExportRequested, this, [this] { quickExport(m_state); });
-    connect(m_fileMenu, &FileMenu::exportLayerRequested, this, [this] { exportLayer(m_state); });
-    connect(m_editor->layersPanel(), &LayersPanel::exportLayerRequested, this, [this] { exportLayer(m_state); });
+    m_menuBar = new EditorMenuBar(m_state, m_editor);
+    topBar->insertWidget(std::max(0, topBar->indexOf(m_editor->homeButton())), m_menuBar);
+
+    // The context menus of the document view and of a layer row.
+    m_canvasMenu = new CommandMenu(m_state, canvasContextMenu(), &m_window);
+    m_canvasMenu->setObjectName(QStringLiteral("canvas-context-menu"));
+    documentView()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(documentView(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_canvasMenu->popup(documentView()->mapToGlobal(at)); });
+    m_layerMenu = new CommandMenu(m_state, layerContextMenu(), &m_window);
+    m_layerMenu->setObjectName(QStringLiteral("layer-context-menu"));
+    connect(m_editor->layersPanel(), &LayersPanel::contextMenuRequested, this, &EditorController::showLayerMenu);
+    connect(m_editor->layersPanel(), &LayersPanel::exportLayerRequested, this,
+            [this] { CommandRegistry::instance().run(m_state, QStringLiteral("exportLayer")); });
+
+    m_palette = new CommandPalette(
+        m_state,
+        [this] {
+            std::vector<PaletteEntry> tools;
+            for (const ToolInfo& info : toolTable())
+                if (QToolButton* b = m_editor->toolBar()->toolButton(info.id); b && !b->isHidden())
+                    tools.push_back(toolEntry(info.id, b->toolTip()));
+            return tools;
+        },
+        [this] { return workspaceStore(); }, &m_window);
+    m_keys = new KeyHandler(*this);
+    // The bracket keys size the painting tools now.
+    m_editor->setKeyHintShown(KeyHint::BrushSize, true);
     m_saveWatch.setInterval(kSaveWatchIntervalMs);
     connect(&m_saveWatch, &QTimer::timeout, this, [this] {
         if (m_state.screen != Screen::Welcome || !m_autoSaver) {
@@ -153,6 +177,9 @@ EditorController::~EditorController()
     // here.
     m_window.setUnsavedChangesQuery({});
     m_options.removeCommandListener(m_commandListener);
+    controllers().erase(&m_state);
+    delete m_keys;
+    m_keys = nullptr;
     // Quitting leaves the document: a save still waiting for its delay is
     // written now, with the rest, before the window goes.
     if (m_autoSaver)
@@ -432,16 +459,34 @@ void EditorController::layerEffectsChanged()
 
 void EditorController::runCommand(const QString& command)
 {
-    const QString op = command.section(QLatin1Char(':'), 0, 0);
-    const QString arg = command.section(QLatin1Char(':'), 1);
-    if (op == QStringLiteral("alignLayers")) {
-        alignLayers(m_state, arg);
-    } else if (op == QStringLiteral("distributeLayers")) {
-        distributeLayers(m_state, arg);
-    } else if (op == QStringLiteral("distributeAlignPopup")) {
-        QWidget* anchor = m_editor->optionBar()->findChild<QWidget*>(QStringLiteral("opt-distribute-align"));
-        m_distributeAlign->toggle(anchor);
-    }
+    QStringList words = command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return;
+    const CommandRegistry& registry = CommandRegistry::instance();
+    const Command* c = registry.find(words.takeFirst());
+    if (!c)
+        return;
+    if (const std::optional<CommandArgs> args = CommandRegistry::parseArgs(*c, words, nullptr))
+        registry.run(m_state, c->id, *args);
+}
+
+EditorController* EditorController::forState(const EditorState& state)
+{
+    const auto it = controllers().find(&state);
+    return it == controllers().end() ? nullptr : it->second;
+}
+
+CommandMenu* EditorController::showLayerMenu(int idx, const QPoint& globalPos)
+{
+    m_state.closeMenus();
+    m_layerMenu->setArgs(QStringLiteral("exportLayer"), {{QStringLiteral("index"), idx}});
+    m_layerMenu->popupInside(globalPos, &m_window);
+    return m_layerMenu;
+}
+
+void EditorController::togglePalette()
+{
+    m_palette->toggle();
 }
 
 void EditorController::multiSelectModeChanged()
@@ -471,8 +516,11 @@ void EditorController::closeMenus()
 {
     if (m_editor)
         m_editor->workspaceMenu()->close();
-    if (m_fileMenu)
-        m_fileMenu->menu()->hide();
+    if (m_menuBar)
+        m_menuBar->closeMenus();
+    for (QMenu* m : {static_cast<QMenu*>(m_canvasMenu), static_cast<QMenu*>(m_layerMenu)})
+        if (m && m->isVisible())
+            m->hide();
     Q_EMIT menusClosing();
 }
 

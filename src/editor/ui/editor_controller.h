@@ -2,7 +2,9 @@
 // listens to the state, and binds it to the main window's two screens, the
 // document view, the tool and option bars, the History panel and the New
 // Document dialog; the welcome screen's recent projects, the tab strip, the
-// File menu and its export dialog, and the auto-save. Panels of later
+// menu bar, the context menus, the key handler and the command palette, the
+// export dialog, and the auto-save. The shell's own commands (dialogs,
+// panels, the palette) join the command registry at start. Panels of later
 // features follow the state through the controller's signals.
 #pragma once
 
@@ -22,15 +24,17 @@ namespace vl {
 
 class AutoSaver;
 class DocumentView;
+class CommandMenu;
+class CommandPalette;
+class EditorMenuBar;
 class EditorScreen;
 class ExportDialog;
-class FileMenu;
+class KeyHandler;
 class KeyValueStore;
 class MainWindow;
 class NewDocumentDialog;
 class WelcomeScreen;
 class DistributeAlignPopover;
-class LayerMenu;
 
 class EditorController : public QObject, public EditorListener {
     Q_OBJECT
@@ -54,10 +58,25 @@ public:
     // window, so it remembers the last values).
     void newDoc();
     NewDocumentDialog* newDocumentDialog();
-    // The option bar's operation buttons ("alignLayers:left", "distributeAlignPopup"...).
+    // An option bar button's command: a registry command with its
+    // arguments ("alignLayers mode=left", "distributeAlignPopup").
     void runCommand(const QString& command);
     DistributeAlignPopover* distributeAlignPopover() const { return m_distributeAlign; }
-    LayerMenu* layerMenu() const { return m_layerMenu; }
+
+    // The controller whose state this is (the shell's commands run through
+    // it), or null for a state without a window.
+    static EditorController* forState(const EditorState& state);
+
+    // Menus, keys and the palette.
+    EditorMenuBar* menuBar() const { return m_menuBar; }
+    CommandMenu* canvasMenu() const { return m_canvasMenu; }
+    // The layer row menu for row `idx` (already the active, only selected
+    // layer), at `globalPos`, kept inside the window.
+    CommandMenu* showLayerMenu(int idx, const QPoint& globalPos);
+    CommandMenu* layerMenu() const { return m_layerMenu; }
+    CommandPalette* palette() const { return m_palette; }
+    void togglePalette();
+    KeyHandler* keyHandler() const { return m_keys; }
 
     // Panels and workspaces (the menus and the command palette call these).
     void togglePanel(const QString& id);
@@ -75,7 +94,6 @@ public:
     void setWorkspaceStore(std::unique_ptr<KeyValueStore> store);
 
     // Projects and files.
-    FileMenu* fileMenu() const { return m_fileMenu; }
     // VL.showExport: closes menus and opens the export dialog (one per
     // window, so it keeps its settings).
     void showExport();
@@ -143,6 +161,8 @@ private:
     // While the welcome screen shows, saves that finish late still reach
     // the grid.
     void watchAutoSave();
+    // The shell's commands in the registry (idempotent).
+    static void registerShellCommands();
 
     MainWindow& m_window;
     EditorState m_state;
@@ -152,11 +172,14 @@ private:
     EditorScreen* m_editor = nullptr;
     QPointer<NewDocumentDialog> m_newDocDialog;
     DistributeAlignPopover* m_distributeAlign = nullptr;
-    LayerMenu* m_layerMenu = nullptr;
+    EditorMenuBar* m_menuBar = nullptr;
+    CommandMenu* m_canvasMenu = nullptr;
+    CommandMenu* m_layerMenu = nullptr;
+    CommandPalette* m_palette = nullptr;
+    KeyHandler* m_keys = nullptr;
     int m_commandListener = 0;
     std::unique_ptr<KeyValueStore> m_workspaceStore;
     QString m_dbPath;
-    FileMenu* m_fileMenu = nullptr;
     QPointer<ExportDialog> m_exportDialog;
     // After the settings store: it goes first.
     std::unique_ptr<AutoSaver> m_autoSaver;

@@ -2,6 +2,7 @@
 #include "editor/ui/editor_screen.h"
 
 #include "editor/core/colors.h"
+#include "editor/core/command_registry.h"
 #include "editor/core/compositor.h"
 #include "editor/core/editor_state.h"
 #include "editor/tools/guides.h"
@@ -189,6 +190,17 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
                             QStringLiteral("Workspace presets"), topBar);
     m_workspace->setAccessibleName(QStringLiteral("Workspace presets"));
     m_topBar->addWidget(m_workspace);
+    m_undo = barButton(QStringLiteral("\u21B6"), QStringLiteral("menubar-undo"), QStringLiteral("Undo (Ctrl+Z)"), topBar);
+    m_redo = barButton(QStringLiteral("\u21B7"), QStringLiteral("menubar-redo"), QStringLiteral("Redo (Ctrl+Shift+Z)"),
+                       topBar);
+    for (QToolButton* b : {m_undo, m_redo}) {
+        // Icon-only: the tooltip names it.
+        b->setAccessibleName(b->toolTip());
+        b->setFocusPolicy(Qt::TabFocus);
+        m_topBar->addWidget(b);
+    }
+    connect(m_undo, &QToolButton::clicked, this, [this] { CommandRegistry::instance().run(m_state, QStringLiteral("undo")); });
+    connect(m_redo, &QToolButton::clicked, this, [this] { CommandRegistry::instance().run(m_state, QStringLiteral("redo")); });
 
     m_optionBar = new OptionBar(options, this);
 
@@ -221,17 +233,13 @@ EditorScreen::EditorScreen(EditorState& state, ToolOptions& options, QWidget* pa
     layout->addWidget(buildStatusBar());
 
     m_view->setToolOptions(&options);
-    // The option-bar operations the editor runs so far; a feature that
-    // brings another adds it here with its handler. The move tool's
+    // Buttons show when the registry has their command; the move tool's
     // proportion toggle serves the transforms and comes with them.
     m_optionBar->setControlFilter([](const ControlInfo& info) {
-        static const QStringList built{QStringLiteral("alignLayers"), QStringLiteral("distributeLayers"),
-                                       QStringLiteral("distributeAlignPopup")};
         if (info.kind == ControlKind::Button)
-            return built.contains(info.command.section(QLatin1Char(':'), 0, 0));
+            return CommandRegistry::instance().find(info.command.section(QLatin1Char(' '), 0, 0)) != nullptr;
         return info.name != QStringLiteral("opt-move-uniform");
     });
-    m_toolBar->installShortcuts(this);
     installOverlays();
 
     connect(m_new, &QToolButton::clicked, this, &EditorScreen::newRequested);

@@ -60,6 +60,9 @@ public:
     RulerWidget* verticalRuler() const { return m_rulerV; }
     QToolButton* newButton() const { return m_new; }
     QToolButton* homeButton() const { return m_home; }
+    // The top bar's right end: undo and redo through the command registry.
+    QToolButton* undoButton() const { return m_undo; }
+    QToolButton* redoButton() const { return m_redo; }
     QLabel* sizeLabel() const { return m_size; }
     QLabel* zoomLabel() const { return m_zoom; }
     QLabel* positionLabel() const { return m_position; }
@@ -130,6 +133,8 @@ private:
     QWidget* m_rulerCorner = nullptr;
     QToolButton* m_new = nullptr;
     QToolButton* m_home = nullptr;
+    QToolButton* m_undo = nullptr;
+    QToolButton* m_redo = nullptr;
     QLabel* m_size = nullptr;
     QLabel* m_zoom = nullptr;
     QLabel* m_position = nullptr;

@@ -11,7 +11,6 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QShortcut>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -221,40 +220,6 @@ void ToolBar::showColors(const QString& fg, const QString& bg)
                                         "QToolButton:focus { border: 2px solid #6b8cff; }");
     m_fg->setStyleSheet(look.arg(fg));
     m_bg->setStyleSheet(look.arg(bg));
-}
-
-void ToolBar::installShortcuts(QWidget* scope)
-{
-    for (const ToolInfo& info : toolTable()) {
-        if (info.key.isEmpty())
-            continue;
-        auto* sc = new QShortcut(QKeySequence(info.key.toUpper()), scope);
-        sc->setContext(Qt::WidgetWithChildrenShortcut);
-        sc->setAutoRepeat(false);
-        const QString id = info.id;
-        connect(sc, &QShortcut::activated, this, [this, id] {
-            // Line edits already claim plain letters; this also covers
-            // text widgets that do not. A tool not built yet has no key.
-            if (isTextEntry(QApplication::focusWidget()) || !isToolRegistered(id))
-                return;
-            Q_EMIT toolRequested(id);
-        });
-    }
-    auto* swap = new QShortcut(QKeySequence(Qt::Key_X), scope);
-    swap->setContext(Qt::WidgetWithChildrenShortcut);
-    swap->setAutoRepeat(false);
-    connect(swap, &QShortcut::activated, this, [this] {
-        if (!isTextEntry(QApplication::focusWidget()))
-            Q_EMIT swapColorsRequested();
-    });
-    const auto bind = [&](const QKeySequence& keys, void (ToolBar::*signal)()) {
-        auto* sc = new QShortcut(keys, scope);
-        sc->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(sc, &QShortcut::activated, this, signal);
-    };
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Z), &ToolBar::undoRequested);
-    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &ToolBar::redoRequested);
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Y), &ToolBar::redoRequested);
 }
 
 void ToolBar::showActiveTool(const QString& toolId)

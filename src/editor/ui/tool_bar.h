@@ -1,7 +1,7 @@
 // The tool bar on the left of the editor: a button per tool in table order
 // with separators, the Remove Background button, undo and redo, the
-// foreground/background swatches with the swap and palette buttons, and the
-// keyboard shortcuts that pick tools, swap colours and step through history.
+// foreground/background swatches with the swap and palette buttons. Their
+// keys are the editor window's key handler's.
 #pragma once
 
 #include <QString>
@@ -19,11 +19,6 @@ class ToolBar : public QWidget {
     Q_OBJECT
 public:
     explicit ToolBar(QWidget* parent = nullptr);
-
-    // Installs the tool letters, X (swap colours), Ctrl+Z, Ctrl+Shift+Z and
-    // Ctrl+Y on `scope` and its children. Letters are ignored while a text
-    // field has focus.
-    void installShortcuts(QWidget* scope);
 
     // Marks the button of `toolId` as the active one (no signal); tools
     // without a button leave every button unchecked.
