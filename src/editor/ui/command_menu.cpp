@@ -4,7 +4,8 @@
 #include "editor/core/editor_state.h"
 
 #include <QLabel>
-#include <QStyleOptionMenuItem>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QWidgetAction>
 
 namespace vl {
@@ -14,6 +15,11 @@ namespace {
 const char* const kTone = "vl-tone";
 const QColor kAccent(0x8f, 0xa4, 0xff);
 const QColor kWarning(0xff, 0x6b, 0x6b);
+const QColor kMenuBackground(0x1f, 0x1f, 0x26);
+const QColor kItemSelected(0x2e, 0x2e, 0x3a);
+// The sheet's item padding, plus the frame and the menu's own padding.
+constexpr int kItemPadLeft = 14;
+constexpr int kItemPadRight = 22;
 
 // The title with its access key marked: the first letter, except where two
 // titles share it (File and Filter).
@@ -111,15 +117,28 @@ void CommandMenu::popupInside(const QPoint& globalPos, const QWidget* window, in
     popup(at);
 }
 
-void CommandMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
+void CommandMenu::paintEvent(QPaintEvent* event)
 {
-    QMenu::initStyleOption(option, action);
-    const QString tone = action->property(kTone).toString();
-    if (tone.isEmpty() || !action->isEnabled())
-        return;
-    const QColor colour = tone == QLatin1String("warning") ? kWarning : kAccent;
-    for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-        option->palette.setColor(role, colour);
+    QMenu::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(font());
+    for (QAction* a : actions()) {
+        const QString tone = a->property(kTone).toString();
+        if (tone.isEmpty() || !a->isEnabled())
+            continue;
+        const QRect r = actionGeometry(a);
+        if (!r.intersects(event->rect()))
+            continue;
+        // The item's own background (as the sheet draws it) under the text.
+        p.setPen(Qt::NoPen);
+        p.setBrush(a == activeAction() ? kItemSelected : kMenuBackground);
+        p.drawRoundedRect(r, 4, 4);
+        p.setPen(tone == QLatin1String("warning") ? kWarning : kAccent);
+        const QRect text = r.adjusted(kItemPadLeft, 0, -kItemPadRight, 0);
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, a->text().section(u'\t', 0, 0));
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignRight, a->text().section(u'\t', 1));
+    }
 }
 
 EditorMenuBar::EditorMenuBar(EditorState& state, QWidget* parent)

@@ -32,7 +32,9 @@ public:
     void popupInside(const QPoint& globalPos, const QWidget* window, int margin = 8);
 
 protected:
-    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+    // Accent and warning items are redrawn in their colour (the style
+    // sheet's one text colour would win over a per-item palette).
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     EditorState& m_state;
