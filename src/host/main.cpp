@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <unistd.h>
 
 namespace {
 
@@ -53,13 +54,18 @@ int commandLine(int argc, char** argv)
     return result.status;
 }
 
-void quitAfterFirstPaint(QWidget& window)
+// Start-up measurements: the process ends the moment the window has painted
+// its first frame, without tearing anything down (that is not start-up).
+void exitAfterFirstPaint(QWidget& window)
 {
     struct Watcher : QObject {
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::Paint)
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                QTimer::singleShot(0, [] {
+                    std::fflush(nullptr);
+                    _exit(0);
+                });
             return false;
         }
     };
@@ -81,10 +87,8 @@ int run(int argc, char** argv)
 
     vl::MainWindow window(config);
     vl::EditorController editor(window);
-    // Start-up measurements: with VL_QUIT_WHEN_SHOWN set the process ends
-    // as soon as the window has painted its first frame.
     if (qEnvironmentVariableIsSet("VL_QUIT_WHEN_SHOWN"))
-        quitAfterFirstPaint(window);
+        exitAfterFirstPaint(window);
     window.show();
     return QApplication::exec();
 }

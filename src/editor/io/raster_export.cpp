@@ -170,10 +170,15 @@ bool isOpaque(const QImage& image)
 
 } // namespace
 
-QByteArray encodeRaster(const QImage& image, ExportFormat format, int quality)
+QByteArray encodeRaster(QImage image, ExportFormat format, int quality)
 {
     if (image.isNull())
         return {};
+    // Opaque premultiplied pixels are RGB32 pixels as they stand: a picture
+    // handed over (moved) is written without a copy.
+    const bool opaque = isOpaque(image);
+    if (opaque && image.format() == QImage::Format_ARGB32_Premultiplied)
+        image.reinterpretAsFormat(QImage::Format_RGB32);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -184,7 +189,7 @@ QByteArray encodeRaster(const QImage& image, ExportFormat format, int quality)
         qtFormat = "png";
         // A picture without transparency is written as RGB: a quarter less
         // to filter and compress, and a smaller file.
-        pixels = image.convertToFormat(isOpaque(image) ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        pixels = image.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
         break;
     case ExportFormat::Jpg:
         qtFormat = "jpeg";
@@ -214,13 +219,14 @@ bool doExport(EditorState& state, const ExportSettings& settings)
     // pixels, never a resample of a supersampled render.
     const double r = u;
     const bool white = settings.format != ExportFormat::Png;
-    const QImage image = renderExportImage(state, r, u, white);
+    QImage image = renderExportImage(state, r, u, white);
     if (image.isNull()) {
         state.toast(QStringLiteral("Export failed: not enough memory for a %1 image")
                         .arg(exportOutputText(state.docW, state.docH, u)));
         return false;
     }
-    const QByteArray bytes = encodeRaster(image, settings.format, settings.quality);
+    const QSize size = image.size();
+    const QByteArray bytes = encodeRaster(std::move(image), settings.format, settings.quality);
     if (bytes.isEmpty()) {
         state.toast(failureToast());
         return false;
@@ -229,7 +235,7 @@ bool doExport(EditorState& state, const ExportSettings& settings)
     const QString id = formatId(settings.format);
     if (!state.platform || !state.platform->saveBytes(bytes, base + u'.' + id, formatMediaType(settings.format)))
         return false;
-    state.toast(QStringLiteral("Exported %1\u00d7%2 %3").arg(image.width()).arg(image.height()).arg(id.toUpper()));
+    state.toast(QStringLiteral("Exported %1\u00d7%2 %3").arg(size.width()).arg(size.height()).arg(id.toUpper()));
     return true;
 }
 
@@ -237,13 +243,13 @@ bool quickExport(EditorState& state, const QDateTime& now)
 {
     state.closeMenus();
     const QString name = exportBaseName(state) + u'_' + now.toString(QStringLiteral("MMdd-HHmm")) + QStringLiteral(".png");
-    const QImage image = renderExportImage(state, 1.0, 1.0, false);
+    QImage image = renderExportImage(state, 1.0, 1.0, false);
     if (image.isNull()) {
         state.toast(QStringLiteral("Export failed: not enough memory for a %1 image")
                         .arg(exportOutputText(state.docW, state.docH, 1.0)));
         return false;
     }
-    const QByteArray bytes = encodeRaster(image, ExportFormat::Png, 100);
+    const QByteArray bytes = encodeRaster(std::move(image), ExportFormat::Png, 100);
     if (bytes.isEmpty()) {
         state.toast(failureToast());
         return false;

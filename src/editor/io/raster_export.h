@@ -50,7 +50,7 @@ QImage renderExportImage(EditorState& state, double renderScale, double outScale
 
 // Encoded bytes of `image`; quality 1..100 for JPEG and WebP. Empty on
 // failure.
-QByteArray encodeRaster(const QImage& image, ExportFormat format, int quality);
+QByteArray encodeRaster(QImage image, ExportFormat format, int quality);
 
 // VL.doExport: renders at max(scale, render scale or 2), encodes, saves as
 // "<name>.<id>" and shows "Exported <w>×<h> <ID>". Failures to render or
