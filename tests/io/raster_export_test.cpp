@@ -175,8 +175,17 @@ TEST(RasterExport, OneToOneExportsReproduceTheDocumentPixels)
         for (int x = 0; x < 33; ++x)
             checker.setPixel(x, y, (x + y) % 2 ? 0xff000000u : 0xffffffffu);
     f.s.layers[0].canvas = checker;
+    // Alone, the layer is the picture; with a second (hidden) layer the
+    // stack is drawn. Both give the same pixels.
+    for (int extra : {0, 1})
     for (double renderScale : {2.0, 3.0, 4.0}) {
         SCOPED_TRACE(renderScale);
+        SCOPED_TRACE(extra);
+        if (extra && f.s.layers.size() == 1) {
+            Layer hidden(QStringLiteral("Hidden"), 33, 17);
+            hidden.visible = false;
+            f.s.layers.insert(f.s.layers.begin(), std::move(hidden));
+        }
         f.s.renderScale = renderScale;
         f.platform.saved.clear();
         ExportSettings settings;

@@ -92,8 +92,35 @@ QString exportOutputText(int docW, int docH, double scale)
     return QStringLiteral("%1 \u00d7 %2 px").arg(s.width()).arg(s.height());
 }
 
+namespace {
+
+bool fullyOpaque(const QImage& image);
+
+// The one layer of a document that shows exactly its own opaque pixels:
+// placed at the origin, the document's size, drawn plainly. Its composite at
+// 1x is the layer itself, over white or not.
+const Layer* plainOpaqueLayer(const EditorState& state)
+{
+    if (state.layers.size() != 1)
+        return nullptr;
+    const Layer& l = state.layers.front();
+    const bool drawnPlainly = l.visible && l.opacity == 1 && l.blendMode == QLatin1String("source-over") && l.x == 0
+        && l.y == 0 && !l.mask && !l.styles && !l.isGroup && !l.isAdjustment && !l.clippedTo && l.fx == LayerFx();
+    if (!drawnPlainly || l.canvas.size() != QSize(state.docW, state.docH)
+        || l.canvas.format() != QImage::Format_ARGB32_Premultiplied || !fullyOpaque(l.canvas))
+        return nullptr;
+    return &l;
+}
+
+} // namespace
+
 QImage renderExportImage(EditorState& state, double renderScale, double outScale, bool white, qint64 maxBandPixels)
 {
+    // The commonest export, a photograph opened and written again, needs no
+    // drawing at all.
+    if (std::abs(renderScale - 1) < 1e-9 && std::abs(outScale - 1) < 1e-9)
+        if (const Layer* layer = plainOpaqueLayer(state))
+            return layer->canvas;
     const QSize outSize = exportOutputSize(state.docW, state.docH, outScale);
     QImage output(outSize, QImage::Format_ARGB32_Premultiplied);
     if (output.isNull())
@@ -152,6 +179,11 @@ constexpr int kPngWriterQuality = 70;
 
 bool isOpaque(const QImage& image)
 {
+    return fullyOpaque(image);
+}
+
+bool fullyOpaque(const QImage& image)
+{
     if (!image.hasAlphaChannel())
         return true;
     const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32
@@ -193,7 +225,9 @@ QByteArray encodeRaster(QImage image, ExportFormat format, int quality)
         break;
     case ExportFormat::Jpg:
         qtFormat = "jpeg";
-        pixels = image.convertToFormat(QImage::Format_RGB32);
+        // The writer reads the colour of each 32-bit pixel; opaque ones need
+        // no conversion.
+        pixels = opaque && image.depth() == 32 ? image : image.convertToFormat(QImage::Format_RGB32);
         break;
     case ExportFormat::Webp:
         qtFormat = "webp";
