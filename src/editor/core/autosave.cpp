@@ -160,11 +160,7 @@ void AutoSaver::write(Job& job)
         error = QStringLiteral("the project record could not be built");
         qWarning().noquote() << "DB save error:" << error;
     } else {
-        ProjectDatabase db(m_dbPath);
-        if (!db.save(job.id, record, job.name, thumb, now)) {
-            error = db.lastError();
-            qWarning().noquote() << "DB save error:" << error;
-        }
+        saveProjectData(job.id, record, job.name, thumb, now, m_dbPath, &error);
     }
 
     // The recent list lives in the interface thread's key-value store. A

@@ -121,12 +121,14 @@ std::vector<ProjectRow> ProjectDatabase::list() const
 }
 
 bool saveProjectData(const QString& id, const QByteArray& record, const QString& name, const QString& thumb,
-                     qint64 updated, const QString& path)
+                     qint64 updated, const QString& path, QString* error)
 {
     ProjectDatabase db(path);
     if (db.save(id, record, name, thumb, updated))
         return true;
     qWarning().noquote() << "DB save error:" << db.lastError();
+    if (error)
+        *error = db.lastError();
     return false;
 }
 

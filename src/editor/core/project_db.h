@@ -62,10 +62,11 @@ private:
 
 // The operations of the welcome screen and the auto-save: each opens the
 // database at `path`, runs one transaction and closes it. Errors go to the
-// developer console ("DB save error: ...") and never reach the user.
+// developer console ("DB save error: ..."); a save's reason is also handed
+// back in `error`, so the auto-save can tell the user.
 bool saveProjectData(const QString& id, const QByteArray& record, const QString& name = {},
                      const QString& thumb = {}, qint64 updated = 0,
-                     const QString& path = ProjectDatabase::defaultPath());
+                     const QString& path = ProjectDatabase::defaultPath(), QString* error = nullptr);
 std::optional<QByteArray> loadProjectData(const QString& id, const QString& path = ProjectDatabase::defaultPath());
 bool deleteProjectData(const QString& id, const QString& path = ProjectDatabase::defaultPath());
 bool duplicateProjectData(const QString& from, const QString& to,

@@ -94,7 +94,24 @@ QString exportOutputText(int docW, int docH, double scale)
 
 namespace {
 
-bool fullyOpaque(const QImage& image);
+// True when no pixel of `image` has any transparency.
+bool fullyOpaque(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(argb.constScanLine(y));
+        quint32 all = 0xff000000u;
+        for (int x = 0; x < argb.width(); ++x)
+            all &= row[x];
+        if ((all & 0xff000000u) != 0xff000000u)
+            return false;
+    }
+    return true;
+}
 
 // The one layer of a document that shows exactly its own opaque pixels:
 // placed at the origin, the document's size, drawn plainly. Its composite at
@@ -177,28 +194,6 @@ namespace {
 // in a third of the time.
 constexpr int kPngWriterQuality = 70;
 
-bool isOpaque(const QImage& image)
-{
-    return fullyOpaque(image);
-}
-
-bool fullyOpaque(const QImage& image)
-{
-    if (!image.hasAlphaChannel())
-        return true;
-    const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32
-        ? image
-        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* row = reinterpret_cast<const quint32*>(argb.constScanLine(y));
-        quint32 all = 0xff000000u;
-        for (int x = 0; x < argb.width(); ++x)
-            all &= row[x];
-        if ((all & 0xff000000u) != 0xff000000u)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -206,11 +201,7 @@ QByteArray encodeRaster(QImage image, ExportFormat format, int quality)
 {
     if (image.isNull())
         return {};
-    // Opaque premultiplied pixels are RGB32 pixels as they stand: a picture
-    // handed over (moved) is written without a copy.
-    const bool opaque = isOpaque(image);
-    if (opaque && image.format() == QImage::Format_ARGB32_Premultiplied)
-        image.reinterpretAsFormat(QImage::Format_RGB32);
+    const bool opaque = format != ExportFormat::Webp && fullyOpaque(image);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -220,14 +211,21 @@ QByteArray encodeRaster(QImage image, ExportFormat format, int quality)
     case ExportFormat::Png:
         qtFormat = "png";
         // A picture without transparency is written as RGB: a quarter less
-        // to filter and compress, and a smaller file.
-        pixels = image.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        // to filter and compress, and a smaller file. Opaque premultiplied
+        // pixels are RGB32 pixels as they stand, so a picture handed over
+        // (moved) is relabelled rather than copied.
+        if (opaque && image.format() == QImage::Format_ARGB32_Premultiplied && image.isDetached()) {
+            image.reinterpretAsFormat(QImage::Format_RGB32);
+            pixels = image;
+        } else {
+            pixels = image.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        }
         break;
     case ExportFormat::Jpg:
         qtFormat = "jpeg";
         // The writer reads the colour of each 32-bit pixel; opaque ones need
         // no conversion.
-        pixels = opaque && image.depth() == 32 ? image : image.convertToFormat(QImage::Format_RGB32);
+        pixels = opaque && image.depth() == 32 ? std::move(image) : image.convertToFormat(QImage::Format_RGB32);
         break;
     case ExportFormat::Webp:
         qtFormat = "webp";
