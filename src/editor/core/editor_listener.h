@@ -44,6 +44,8 @@ public:
     // another tab, a closed tab, a new or reopened document): work pending
     // for it, the auto-save, must be done now, while it is still open.
     virtual void leavingDocument() {}
+    // The selection was replaced or cleared: the marching ants follow.
+    virtual void selectionChanged() {}
     // The Layers panel's multi-select mode was switched.
     virtual void multiSelectModeChanged() {}
     // The highlighted Distribute button (EditorState::distributeMode) changed.

@@ -6,6 +6,7 @@
 #include "editor/core/editor_listener.h"
 #include "editor/core/layer.h"
 #include "editor/core/workspaces.h"
+#include "editor/selection/selection.h"
 
 #include <QImage>
 #include <QPointF>
@@ -65,6 +66,19 @@ struct EditorState {
     int activeLayerIdx = 0;
     std::set<int> selectedLayerIdxs{0};
     bool editingMask = false;
+
+    // Selection (not part of the history). The revision changes with every
+    // replacement, so coverage built for one selection is never reused for
+    // another.
+    std::optional<Selection> selection;
+    quint64 selectionRevision = 0;
+    std::shared_ptr<SelectionCoverageCache> selectionCache;
+    std::vector<SavedSelection> savedSelections; // _savedSelections, in the order saved
+    QString activeChannel = QStringLiteral("rgb"); // _activeChannel
+    std::vector<QPointF> lassoPoints;             // the lasso or polygon being drawn
+    std::vector<uint8_t> qsSelectionMask;          // _qsSelectionMask, one byte a document pixel
+    int qsMaskW = 0, qsMaskH = 0;                  // the document size it was made for
+    bool qsDrawing = false;                        // _qsDrawing
 
     // History.
     std::vector<HistoryEntry> history;
