@@ -82,14 +82,20 @@ std::optional<QString> openInput(EditorState& state, BatchPlatform& platform, co
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-    const QByteArray bytes = file.readAll();
     const QString name = QFileInfo(path).fileName();
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("vlp") || suffix == QLatin1String("json")) {
-        if (!openProjectRecord(state, bytes))
+        if (!openProjectRecord(state, file.readAll()))
             return QStringLiteral("cannot open %1: not a readable project").arg(path);
         return std::nullopt;
     }
+    // The decoder reads a mapped image straight from the page cache; the
+    // mapping lives as long as `file`, and the decoded picture owns its pixels.
+    QByteArray bytes;
+    if (uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr)
+        bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(file.size()));
+    else
+        bytes = file.readAll();
     ChosenFile chosen{name, mediaTypeForName(name), bytes};
     if (chosen.mediaType.isEmpty())
         chosen.mediaType = QStringLiteral("image/*");

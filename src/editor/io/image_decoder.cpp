@@ -277,7 +277,7 @@ Attempt decodeAs(const QByteArray& bytes, const QByteArray& format, const Decode
     reader.setAllocationLimit(int(std::clamp<qint64>(capMb, 1, std::numeric_limits<int>::max())));
     reader.setAutoTransform(true);
 
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (image.isNull()) {
         a.result.error = reader.error() == QImageReader::UnsupportedFormatError ? kUnsupported : kDamaged;
         return a;
@@ -286,7 +286,9 @@ Attempt decodeAs(const QByteArray& bytes, const QByteArray& format, const Decode
         a.result.error = tooLargeMessage(image.size(), limits);
         return a;
     }
-    a.result.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Opaque pictures arrive as RGB32, whose alpha byte is already 0xff: the
+    // conversion then relabels the pixels in place instead of copying them.
+    a.result.image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (a.result.image.isNull())
         a.result.error = QStringLiteral("Not enough memory to open the image");
     return a;
