@@ -97,7 +97,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    vl::ensureLargeBufferAllocator(argv);
+    vl::tuneLargeBufferAllocator();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--render-sheet") == 0) {
             if (i + 1 >= argc) {

@@ -3,24 +3,87 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
-TEST(MemoryTuning, AddsItsSettingsAndKeepsTheUsers)
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+constexpr uintptr_t MB = uintptr_t(1) << 20;
+
+TEST(MemoryTuning, HugePageSpanIsTheWholeTwoMegabytePagesInside)
 {
     struct Case {
-        const char* existing;
-        const char* expected;
+        uintptr_t address;
+        size_t size;
+        uintptr_t first, end;
     };
     const Case cases[] = {
-        {nullptr, "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432"},
-        {"", "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432"},
-        // The user's own choice of a setting wins.
-        {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0:glibc.malloc.mmap_threshold=33554432"},
-        {"glibc.malloc.check=3:glibc.malloc.mmap_threshold=65536",
-         "glibc.malloc.check=3:glibc.malloc.mmap_threshold=65536:glibc.malloc.hugetlb=1"},
-        // A longer name that merely ends like ours is not ours.
-        {"x.glibc.malloc.hugetlb=0", "x.glibc.malloc.hugetlb=0:glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432"},
+        {2 * MB, 4 * MB, 2 * MB, 6 * MB},             // aligned both ends
+        {2 * MB + 16, 4 * MB, 4 * MB, 6 * MB},        // a header before the pixels
+        {2 * MB + 16, 4 * MB - 32, 4 * MB, 4 * MB},   // no whole page inside
+        {1 * MB, 1 * MB, 2 * MB, 2 * MB},             // ends on a boundary, starts off it
+        {UINTPTR_MAX - MB, 4 * MB, 0, 0},             // would wrap around
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(std::string(vl::tunedAllocatorSettings(c.existing)), c.expected) << (c.existing ? c.existing : "null");
+    for (const Case& c : cases) {
+        const auto [first, end] = vl::hugePageSpan(c.address, c.size);
+        EXPECT_EQ(first, c.first) << c.address << "+" << c.size;
+        EXPECT_EQ(end, c.end) << c.address << "+" << c.size;
+    }
 }
+
+#if defined(__linux__) && defined(__GLIBC__)
+std::string thpMode()
+{
+    std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string line;
+    std::getline(f, line);
+    return line;
+}
+
+// AnonHugePages of the mapping that starts at `start`, in kB.
+long anonHugeKb(uintptr_t start)
+{
+    std::ifstream f("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(f, line)) {
+        uintptr_t lo = 0, hi = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &lo, &hi) == 2 && line.find(':') > line.find(' ')) {
+            inside = lo <= start && start < hi;
+            continue;
+        }
+        if (inside && line.rfind("AnonHugePages:", 0) == 0)
+            return std::strtol(line.c_str() + 14, nullptr, 10);
+    }
+    return -1;
+}
+
+TEST(MemoryTuning, AdvisedBlocksAreBackedByHugePages)
+{
+    if (thpMode().find("[never]") != std::string::npos || thpMode().empty())
+        GTEST_SKIP() << "transparent huge pages are off on this machine";
+    if (std::getenv("VL_MALLOC_TUNED"))
+        GTEST_SKIP() << "the allocator settings were turned off (VL_MALLOC_TUNED)";
+    const size_t size = 16 * MB;
+    void* raw = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(raw, MAP_FAILED);
+    vl::tuneLargeBufferAllocator();
+    vl::adviseHugePages(raw, size);
+    std::memset(raw, 1, size);
+    const auto [first, end] = vl::hugePageSpan(reinterpret_cast<uintptr_t>(raw), size);
+    ASSERT_GT(end, first);
+    // The kernel may fall back to small pages when memory is fragmented;
+    // most of the span must still be huge.
+    EXPECT_GE(anonHugeKb(first), long((end - first) / 1024 / 2));
+    munmap(raw, size);
+}
+#endif
+
+} // namespace

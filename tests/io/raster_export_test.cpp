@@ -4,10 +4,12 @@
 // mask, trim and refusals.
 #include "editor/core/document_lifecycle.h"
 #include "editor/core/editor_state.h"
+#include "editor/io/jpeg_writer.h"
 #include "editor/io/raster_export.h"
 #include "support/fake_platform.h"
 #include "support/test_support.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 #include <QProcess>
@@ -163,6 +165,54 @@ TEST(RasterExport, FormatsReadBackByIndependentDecoders)
             EXPECT_NEAR(img.at(17, 5)[i], (Rgba{255, 0, 0, 255})[i], tolerance) << "channel " << i;
         }
     }
+}
+
+// Tall pictures are encoded in bands joined by restart markers; an
+// independent decoder must see exactly the pixels of a single-pass encoding
+// by the same library (here through Qt's own writer), also for a width and a
+// last band that are not whole MCUs.
+TEST(RasterExport, BandedJpegDecodesLikeASinglePassEncoding)
+{
+    const QString djpeg = tool("djpeg");
+    if (djpeg.isEmpty())
+        GTEST_SKIP() << "djpeg is not installed";
+    QImage picture(1301, 1100, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 28);
+            row[x] = qRgb((x / 5 + noise) & 255, (y / 4 + noise) & 255, ((x + y) / 9) & 255);
+        }
+    }
+    const QByteArray banded = encodeJpeg(picture, 90);
+    ASSERT_FALSE(banded.isEmpty());
+    EXPECT_TRUE(banded.contains(QByteArray("\xff\xdd\x00\x04", 4))) << "no restart interval";
+
+    QByteArray single;
+    {
+        QBuffer buffer(&single);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(90);
+        ASSERT_TRUE(writer.write(picture));
+    }
+    QTemporaryDir dir;
+    auto decode = [&](const QByteArray& bytes, const QString& name) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        return readNetpbm(run(djpeg, {QStringLiteral("-pnm"), file.fileName()}));
+    };
+    const Rgba8Image a = decode(banded, QStringLiteral("banded.jpg"));
+    const Rgba8Image b = decode(single, QStringLiteral("single.jpg"));
+    ASSERT_EQ(a.w, 1301);
+    ASSERT_EQ(a.h, 1100);
+    ASSERT_EQ(b.w, a.w);
+    ASSERT_EQ(b.h, a.h);
+    EXPECT_TRUE(a.data == b.data);
 }
 
 // At 1x the file holds the document's own pixels, whatever the view's

@@ -1,12 +1,12 @@
-// Re-executing with glibc's large-buffer settings (see memory_tuning.h).
+// Large-buffer allocator settings (see memory_tuning.h).
 #include "editor/core/memory_tuning.h"
 
+#include <atomic>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
 #if defined(__linux__) && defined(__GLIBC__)
-#include <unistd.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #define VL_CAN_TUNE_ALLOCATOR 1
 #endif
 
@@ -14,57 +14,41 @@ namespace vl {
 
 namespace {
 
-constexpr const char* kOptOut = "VL_MALLOC_TUNED";
-
-// name=value pairs we add, unless the user's GLIBC_TUNABLES names them.
-constexpr const char* kSettings[][2] = {
-    {"glibc.malloc.hugetlb", "1"},
-    {"glibc.malloc.mmap_threshold", "33554432"},
-};
-
-bool mentions(const std::string& tunables, const char* name)
-{
-    const std::string key = std::string(name) + "=";
-    size_t at = 0;
-    while ((at = tunables.find(key, at)) != std::string::npos) {
-        if (at == 0 || tunables[at - 1] == ':')
-            return true;
-        at += key.size();
-    }
-    return false;
-}
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+std::atomic<bool> g_adviceOn{false};
 
 } // namespace
 
-const char* tunedAllocatorSettings(const char* existing)
-{
-    static std::string value;
-    value = existing ? existing : "";
-    for (const auto& setting : kSettings) {
-        if (mentions(value, setting[0]))
-            continue;
-        if (!value.empty())
-            value += ':';
-        value += std::string(setting[0]) + "=" + setting[1];
-    }
-    return value.c_str();
-}
-
-void ensureLargeBufferAllocator(char** argv)
+void tuneLargeBufferAllocator()
 {
 #ifdef VL_CAN_TUNE_ALLOCATOR
-    if (std::getenv(kOptOut) || !argv || !argv[0])
+    if (std::getenv("VL_MALLOC_TUNED"))
         return;
-    // Marked before the exec: a child that cannot take the settings must not
-    // loop.
-    if (setenv(kOptOut, "1", 1) != 0)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    g_adviceOn.store(true, std::memory_order_relaxed);
+#endif
+}
+
+std::pair<uintptr_t, uintptr_t> hugePageSpan(uintptr_t address, size_t size)
+{
+    if (address > UINTPTR_MAX - size)
+        return {0, 0};
+    const uintptr_t first = (address + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (address + size) & ~(kHugePage - 1);
+    return end > first ? std::pair{first, end} : std::pair{first, first};
+}
+
+void adviseHugePages(void* block, size_t size)
+{
+#ifdef VL_CAN_TUNE_ALLOCATOR
+    if (!block || size < kHugeAdviceMin || !g_adviceOn.load(std::memory_order_relaxed))
         return;
-    if (setenv("GLIBC_TUNABLES", tunedAllocatorSettings(std::getenv("GLIBC_TUNABLES")), 1) != 0)
-        return;
-    execv("/proc/self/exe", argv);
-    // Still here: the exec failed; run with the default allocator.
+    const auto [first, end] = hugePageSpan(reinterpret_cast<uintptr_t>(block), size);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #else
-    (void)argv;
+    (void)block;
+    (void)size;
 #endif
 }
 

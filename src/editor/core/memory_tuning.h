@@ -1,26 +1,34 @@
 // Allocator settings for an editor that lives on large pixel buffers.
 //
-// A 4000 x 3000 layer is 48 MB; glibc serves every block that large with a
-// fresh mmap, so each new surface, layer copy or stroke backup costs one page
-// fault per 4 KB when it is first written. On virtual machines a fault costs
-// tens of microseconds: the first write of a 48 MB copy took 250-300 ms here.
-// Asking glibc to back such blocks with transparent huge pages (one fault per
-// 2 MB), and to keep frame-sized surfaces (up to 32 MB) on its heap for
-// reuse, takes that to 10-15 ms. glibc reads these settings only at process
-// start, from GLIBC_TUNABLES, so the process re-executes itself once with
-// them set.
+// glibc serves every block above its mmap threshold (128 KB at first) with a
+// fresh mapping, so each new frame-sized surface is faulted in page by page
+// when first written and given back when freed. Raising the threshold to
+// 32 MB keeps such surfaces on the heap for reuse. Blocks of several
+// megabytes are moreover backed by transparent huge pages (one fault per
+// 2 MB instead of one per 4 KB): the executable's allocator entry points ask
+// for them through adviseHugePages.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
 
 namespace vl {
 
-// Call first thing in main(). Returns only when the process already runs with
-// the settings, when they do not apply (not glibc, not Linux), when the user
-// opted out (VL_MALLOC_TUNED set to anything), or when re-executing failed; in
-// every case the program simply goes on.
-void ensureLargeBufferAllocator(char** argv);
+// Call first thing in main(). Does nothing when the user opted out
+// (VL_MALLOC_TUNED set to anything) or off glibc on Linux; then
+// adviseHugePages does nothing either.
+void tuneLargeBufferAllocator();
 
-// The GLIBC_TUNABLES value with our settings added to `existing`; settings
-// the user already gave are kept as given.
-const char* tunedAllocatorSettings(const char* existing);
+// Blocks from this size on are worth huge pages.
+constexpr size_t kHugeAdviceMin = size_t(4) << 20;
+
+// The whole 2 MB pages inside [address, address + size): first and end
+// addresses, equal when there is none.
+std::pair<uintptr_t, uintptr_t> hugePageSpan(uintptr_t address, size_t size);
+
+// Asks the kernel to back the whole 2 MB pages of a block of at least
+// kHugeAdviceMin bytes with huge pages, once tuneLargeBufferAllocator ran.
+void adviseHugePages(void* block, size_t size);
 
 } // namespace vl

@@ -1,6 +1,8 @@
 // Export Image, Quick Export and Export Layer as PNG; see raster_export.h.
 #include "editor/io/raster_export.h"
 
+#include "editor/io/jpeg_writer.h"
+
 #include "editor/core/canvas/context2d.h"
 #include "editor/core/compositor.h"
 #include "editor/core/editor_state.h"
@@ -222,11 +224,10 @@ QByteArray encodeRaster(QImage image, ExportFormat format, int quality)
         }
         break;
     case ExportFormat::Jpg:
-        qtFormat = "jpeg";
-        // The writer reads the colour of each 32-bit pixel; opaque ones need
-        // no conversion.
-        pixels = opaque && image.depth() == 32 ? std::move(image) : image.convertToFormat(QImage::Format_RGB32);
-        break;
+        // The encoder reads the colour bytes of each 32-bit pixel; opaque
+        // ones need no conversion, translucent ones are composed over black.
+        return encodeJpeg(opaque && image.depth() == 32 ? image : image.convertToFormat(QImage::Format_RGB32),
+                          quality);
     case ExportFormat::Webp:
         qtFormat = "webp";
         pixels = image.convertToFormat(QImage::Format_ARGB32);

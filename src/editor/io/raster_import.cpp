@@ -74,7 +74,9 @@ void installImageDocument(EditorState& state, const QImage& image, const QString
     state.layers.clear();
     state.history.clear();
     state.historyIdx = -1;
-    Layer layer(name, image.width(), image.height());
+    // Made 1 x 1 and then given the picture: a layer made at full size would
+    // first allocate and clear a surface that is thrown away at once.
+    Layer layer(name, 1, 1);
     layer.canvas = image;
     state.layers.push_back(std::move(layer));
     state.activeLayerIdx = 0;
@@ -178,8 +180,9 @@ bool placeImageFile(EditorState& state, const ChosenFile& file)
         return false;
 
     const PlacedRect r = fitRule(image.width(), image.height(), state.docW, state.docH);
-    Layer layer(nameWithoutExtension(file.name), r.width, r.height);
-    if (r.width == image.width() && r.height == image.height()) {
+    const bool asIs = r.width == image.width() && r.height == image.height();
+    Layer layer(nameWithoutExtension(file.name), asIs ? 1 : r.width, asIs ? 1 : r.height);
+    if (asIs) {
         layer.canvas = image;
     } else {
         Context2D ctx(layer.canvas);
