@@ -20,7 +20,7 @@ using namespace vl::bench;
 int main(int argc, char** argv)
 {
     // Run with the allocator settings the editor itself uses.
-    vl::ensureLargeBufferAllocator(argv);
+    vl::tuneLargeBufferAllocator();
     // The canvas resolves fonts and colours through Qt's GUI layer; no window
     // is ever shown.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

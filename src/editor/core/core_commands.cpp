@@ -13,6 +13,7 @@
 #include "editor/io/raster_export.h"
 #include "editor/io/raster_import.h"
 #include "editor/io/project_file.h"
+#include "editor/selection/selection_commands.h"
 #include "editor/tools/guides.h"
 #include "editor/tools/tool_registry.h"
 #include "editor/tools/tool_table.h"
@@ -210,6 +211,8 @@ void registerCoreCommands(CommandRegistry& r)
     }, "Ctrl+W");
     tabClose.params.push_back(integer("index", -1, 999, -1));
     r.add(tabClose);
+
+    registerSelectionCommands(r);
 
     // Files: these reach the user through the platform (choosers, saving).
     auto fileCommand = [&](const char* id, const char* label, const char* icon, Run run, const char* shortcut = "") {

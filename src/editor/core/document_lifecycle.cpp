@@ -128,6 +128,7 @@ void runNewDocumentSequence(EditorState& state, NewDocumentRequest request)
     // The old indices and mask editing refer to layers that are gone.
     state.selectedLayerIdxs = {0};
     state.editingMask = false;
+    setSelection(state, std::nullopt);
 
     const bool madeFirstTab = state.screen != Screen::Editor && launch(state);
     if (madeFirstTab) {

@@ -46,6 +46,8 @@ public:
     virtual void leavingDocument() {}
     // The selection was replaced or cleared: the marching ants follow.
     virtual void selectionChanged() {}
+    // A selection was saved by name (EditorState::savedSelections changed).
+    virtual void savedSelectionsChanged() {}
     // The Layers panel's multi-select mode was switched.
     virtual void multiSelectModeChanged() {}
     // The highlighted Distribute button (EditorState::distributeMode) changed.

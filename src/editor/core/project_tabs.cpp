@@ -95,6 +95,7 @@ void restoreProject(EditorState& state, const TabEntry& entry)
     state.history.clear();
     state.historyIdx = -1;
     state.editingMask = false;
+    setSelection(state, std::nullopt);
 
     updateCanvasSize(state);
     state.notify().layersChanged();

@@ -9,6 +9,7 @@
 #include "editor/core/platform.h"
 #include "editor/core/project_tabs.h"
 #include "editor/io/image_decoder.h"
+#include "editor/selection/selection_json.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -60,6 +61,8 @@ ProjectSnapshot captureProject(const EditorState& state)
     snapshot.layers.reserve(state.layers.size());
     for (const Layer& layer : state.layers)
         snapshot.layers.push_back(layer.snapshot());
+    snapshot.selection = state.selection;
+    snapshot.savedSelections = state.savedSelections;
     return snapshot;
 }
 
@@ -106,7 +109,13 @@ QByteArray buildProjectRecord(const ProjectSnapshot& snapshot, ImageUrlCache* ca
         if (!writeLayerRecord(out, snapshot.layers[i], lookup))
             return {};
     }
-    out += "],\"activeIdx\":" + jsonNumber(snapshot.activeIdx) + '}';
+    out += "],\"activeIdx\":" + jsonNumber(snapshot.activeIdx);
+    if (snapshot.selection)
+        out += ",\"selection\":" + QJsonDocument(selectionToJson(*snapshot.selection)).toJson(QJsonDocument::Compact);
+    if (!snapshot.savedSelections.empty())
+        out += ",\"savedSelections\":"
+            + QJsonDocument(savedSelectionsToJson(snapshot.savedSelections)).toJson(QJsonDocument::Compact);
+    out += '}';
     return out;
 }
 
@@ -153,6 +162,9 @@ ProjectParseResult parseProjectRecord(const QByteArray& json)
     const double active = root.value(QLatin1String("activeIdx")).toDouble(0);
     const int last = int(document.layers.size()) - 1;
     document.activeIdx = std::isfinite(active) ? int(std::clamp(std::floor(active), 0.0, double(last))) : 0;
+    document.selection = selectionFromJson(root.value(QLatin1String("selection")));
+    if (root.contains(QLatin1String("savedSelections")))
+        document.savedSelections = savedSelectionsFromJson(root.value(QLatin1String("savedSelections")));
 
     // Sizes first, from the headers, so the total can be refused before any
     // image is decoded.
@@ -205,6 +217,10 @@ void installProjectDocument(EditorState& state, ProjectDocument document)
     state.editingMask = false;
     state.history.clear();
     state.historyIdx = -1;
+    state.selection = std::move(document.selection);
+    ++state.selectionRevision;
+    if (document.savedSelections)
+        state.savedSelections = std::move(*document.savedSelections);
 }
 
 bool openProjectRecord(EditorState& state, const QByteArray& json, const QString& historyLabel,
@@ -224,6 +240,8 @@ bool openProjectRecord(EditorState& state, const QByteArray& json, const QString
 
     updateCanvasSize(state);
     state.notify().layersChanged();
+    state.notify().selectionChanged();
+    state.notify().savedSelectionsChanged();
     composite(state);
     state.notify().fitRequested();
     pushHistory(state, historyLabel);

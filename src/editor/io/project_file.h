@@ -5,6 +5,7 @@
 
 #include "editor/core/layer.h"
 #include "editor/io/project_layer_codec.h"
+#include "editor/selection/selection.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +25,9 @@ struct ProjectSnapshot {
     int docH = 0;
     int activeIdx = 0;
     std::vector<Layer> layers;
+    // Optional keys: written only when set or not empty.
+    std::optional<Selection> selection;
+    std::vector<SavedSelection> savedSelections;
 };
 ProjectSnapshot captureProject(const EditorState& state);
 
@@ -40,6 +44,10 @@ struct ProjectDocument {
     int docH = 0;
     int activeIdx = 0;
     std::vector<Layer> layers;
+    // From the optional "selection" and "savedSelections" keys; a malformed
+    // entry is dropped, never the file.
+    std::optional<Selection> selection;
+    std::optional<std::vector<SavedSelection>> savedSelections;
 };
 
 struct ProjectParseResult {
@@ -56,8 +64,10 @@ struct ProjectParseResult {
 // editor state.
 ProjectParseResult parseProjectRecord(const QByteArray& json);
 
-// Makes `document` the open document: size, layers, active layer; history,
-// selection of layers and mask editing cleared. No notifications.
+// Makes `document` the open document: size, layers, active layer, the
+// selection it kept (none otherwise) and its saved selections (when it has
+// the key); history, selection of layers and mask editing cleared. No
+// notifications.
 void installProjectDocument(EditorState& state, ProjectDocument document);
 
 // Opens record bytes as the open document of the active tab (which keeps its

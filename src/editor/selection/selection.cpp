@@ -101,13 +101,21 @@ std::vector<uint8_t> selectionToMaskScaled(EditorState& state, int w, int h, dou
 
 void restrictToCoverage(QImage& edited, const QImage& original, const QImage& coverage)
 {
+    restrictToCoverage(edited, original, coverage, edited.rect());
+}
+
+void restrictToCoverage(QImage& edited, const QImage& original, const QImage& coverage, const QRect& area)
+{
     const int w = std::min({edited.width(), original.width(), coverage.width()});
     const int h = std::min({edited.height(), original.height(), coverage.height()});
-    for (int y = 0; y < h; ++y) {
+    const QRect r = area & QRect(0, 0, w, h);
+    if (r.isEmpty())
+        return;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
         auto* out = reinterpret_cast<quint32*>(edited.scanLine(y));
         const auto* in = reinterpret_cast<const quint32*>(original.constScanLine(y));
         const uchar* cov = coverage.constScanLine(y);
-        for (int x = 0; x < w; ++x) {
+        for (int x = r.left(); x <= r.right(); ++x) {
             const uint a = cov[x];
             if (a == 255)
                 continue;

@@ -69,5 +69,7 @@ std::vector<uint8_t> selectionToMaskScaled(EditorState& state, int w, int h, dou
 // are same-sized premultiplied ARGB32 surfaces; `coverage` an Alpha8 image
 // of the same size.
 void restrictToCoverage(QImage& edited, const QImage& original, const QImage& coverage);
+// The same for the pixels of `area` only.
+void restrictToCoverage(QImage& edited, const QImage& original, const QImage& coverage, const QRect& area);
 
 } // namespace vl

@@ -75,14 +75,20 @@ void mergeArea(EditorState& state, Layer& layer, QRect area)
     for (int y = area.top(); y <= area.bottom(); ++y)
         std::memcpy(target->scanLine(y) + offset, backup.constScanLine(y) + offset, rowBytes);
 
-    Context2D ctx(*target);
-    ctx.beginPath();
-    ctx.rect(area.x(), area.y(), area.width(), area.height());
-    ctx.clip();
-    ctx.setGlobalAlpha(state.strokeOpacity);
-    if (state.strokeErase)
-        ctx.setGlobalCompositeOperation(QStringLiteral("destination-out"));
-    ctx.drawImage(state.strokeBuf, -layer.x, -layer.y);
+    {
+        Context2D ctx(*target);
+        ctx.beginPath();
+        ctx.rect(area.x(), area.y(), area.width(), area.height());
+        ctx.clip();
+        ctx.setGlobalAlpha(state.strokeOpacity);
+        if (state.strokeErase)
+            ctx.setGlobalCompositeOperation(QStringLiteral("destination-out"));
+        ctx.drawImage(state.strokeBuf, -layer.x, -layer.y);
+    }
+    // Paint lands only inside the selection, softly where it is feathered.
+    if (state.selection)
+        restrictToCoverage(*target, backup, selectionCoverage(state, target->size(), QPointF(-layer.x, -layer.y)),
+                           area);
 }
 
 // Merges the part of the buffer a dab changed and asks the view to redraw
