@@ -16,6 +16,28 @@ Command makeCommand(const char* id, const char* label, const char* category, con
     return c;
 }
 
+CommandParam numberParam(const char* name, CommandParam::Type type, double min, double max, QVariant fallback)
+{
+    CommandParam p;
+    p.name = QString::fromLatin1(name);
+    p.type = type;
+    p.min = min;
+    p.max = max;
+    p.defaultValue = std::move(fallback);
+    return p;
+}
+
+CommandParam choiceParam(const char* name, QStringList choices, const QString& fallback)
+{
+    CommandParam p;
+    p.name = QString::fromLatin1(name);
+    p.type = CommandParam::Type::Choice;
+    p.choices = std::move(choices);
+    if (!fallback.isEmpty())
+        p.defaultValue = fallback;
+    return p;
+}
+
 CommandRegistry& CommandRegistry::instance()
 {
     static CommandRegistry* registry = [] {

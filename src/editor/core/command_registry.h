@@ -53,6 +53,11 @@ struct Command {
 Command makeCommand(const char* id, const char* label, const char* category, const char* icon,
                     const char* shortcut = "");
 
+// Parameters: a number in [min, max] and a choice, with an optional
+// default (none: the parameter must be given).
+CommandParam numberParam(const char* name, CommandParam::Type type, double min, double max, QVariant fallback = {});
+CommandParam choiceParam(const char* name, QStringList choices, const QString& fallback = {});
+
 class CommandRegistry {
 public:
     // The registry of the process, with the core's commands registered.

@@ -14,6 +14,7 @@
 #include "editor/io/raster_import.h"
 #include "editor/io/project_file.h"
 #include "editor/selection/selection_commands.h"
+#include "editor/tools/fill_commands.h"
 #include "editor/tools/guides.h"
 #include "editor/tools/tool_registry.h"
 #include "editor/tools/tool_table.h"
@@ -236,6 +237,8 @@ void registerCoreCommands(CommandRegistry& r)
     });
     exportLayerCmd.params.push_back(integer("index", -1, 9999, -1));
     r.add(exportLayerCmd);
+
+    registerFillCommands(r);
 }
 
 } // namespace vl

@@ -3,6 +3,8 @@
 // shells implement only what they watch.
 #pragma once
 
+#include <QRectF>
+
 namespace vl {
 
 class EditorListener {
@@ -37,6 +39,9 @@ public:
     virtual void statusChanged() {}
     // The brush outline moved, resized, appeared or disappeared.
     virtual void brushOutlineChanged() {}
+    // The active tool's previews (Tool::paintOverlay) changed within
+    // `docArea`, document coordinates; a null rectangle: anywhere.
+    virtual void interactionChanged(const QRectF& /*docArea*/) {}
     // The foreground or background colour (and the picker's hue, sat and
     // bright) changed: swatches, colour panel and CMYK readout follow.
     virtual void colorsChanged() {}

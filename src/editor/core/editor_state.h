@@ -78,6 +78,7 @@ struct EditorState {
     std::vector<QPointF> lassoPoints;             // the lasso or polygon being drawn
     std::vector<uint8_t> qsSelectionMask;          // _qsSelectionMask, one byte a document pixel
     int qsMaskW = 0, qsMaskH = 0;                  // the document size it was made for
+    QRect qsMaskBox;                               // bounds of its set pixels; empty when none
     bool qsDrawing = false;                        // _qsDrawing
 
     // History.

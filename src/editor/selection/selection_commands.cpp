@@ -31,27 +31,6 @@ Command selectCommand(const char* id, const char* label, const char* icon, Run r
     return c;
 }
 
-CommandParam number(const char* name, CommandParam::Type type, double min, double max, QVariant fallback = {})
-{
-    CommandParam p;
-    p.name = QString::fromLatin1(name);
-    p.type = type;
-    p.min = min;
-    p.max = max;
-    p.defaultValue = std::move(fallback);
-    return p;
-}
-
-CommandParam choice(const char* name, QStringList choices, const QString& fallback)
-{
-    CommandParam p;
-    p.name = QString::fromLatin1(name);
-    p.type = CommandParam::Type::Choice;
-    p.choices = std::move(choices);
-    p.defaultValue = fallback;
-    return p;
-}
-
 int intArg(const CommandArgs& a, const char* name)
 {
     return a.at(QString::fromLatin1(name)).toInt();
@@ -80,11 +59,11 @@ void registerSelectionCommands(CommandRegistry& r)
         sel.h = a.at(QStringLiteral("h")).toDouble();
         setSelection(s, sel);
     });
-    shape.params = {choice("type", {QStringLiteral("rect"), QStringLiteral("ellipse")}, QStringLiteral("rect")),
-                    number("x", CommandParam::Type::Real, -100000, 100000),
-                    number("y", CommandParam::Type::Real, -100000, 100000),
-                    number("w", CommandParam::Type::Real, 0, 100000),
-                    number("h", CommandParam::Type::Real, 0, 100000)};
+    shape.params = {choiceParam("type", {QStringLiteral("rect"), QStringLiteral("ellipse")}, QStringLiteral("rect")),
+                    numberParam("x", CommandParam::Type::Real, -100000, 100000),
+                    numberParam("y", CommandParam::Type::Real, -100000, 100000),
+                    numberParam("w", CommandParam::Type::Real, 0, 100000),
+                    numberParam("h", CommandParam::Type::Real, 0, 100000)};
     r.add(shape);
 
     Command feather = selectCommand("doFeather", "Feather Selection", "◍", [](EditorState& s, const CommandArgs& a) {
@@ -94,7 +73,7 @@ void registerSelectionCommands(CommandRegistry& r)
         }
         doFeather(s, QString::number(intArg(a, "radius")));
     });
-    feather.params = {number("radius", CommandParam::Type::Int, 1, 100, 5)};
+    feather.params = {numberParam("radius", CommandParam::Type::Int, 1, 100, 5)};
     r.add(feather);
 
     Command refine = selectCommand("applyRefineEdge", "Refine Selection Edge", "◎",
@@ -114,11 +93,11 @@ void registerSelectionCommands(CommandRegistry& r)
                                                                                         : RefineOutput::Selection;
                                        applyRefineEdge(s, settings);
                                    });
-    refine.params = {number("smooth", CommandParam::Type::Int, 0, 20, 2),
-                     number("feather", CommandParam::Type::Int, 0, 50, 1),
-                     number("contract", CommandParam::Type::Int, -20, 20, 0),
-                     number("edge", CommandParam::Type::Int, 0, 20, 0),
-                     choice("output", {QStringLiteral("selection"), QStringLiteral("mask"), QStringLiteral("layer")},
+    refine.params = {numberParam("smooth", CommandParam::Type::Int, 0, 20, 2),
+                     numberParam("feather", CommandParam::Type::Int, 0, 50, 1),
+                     numberParam("contract", CommandParam::Type::Int, -20, 20, 0),
+                     numberParam("edge", CommandParam::Type::Int, 0, 20, 0),
+                     choiceParam("output", {QStringLiteral("selection"), QStringLiteral("mask"), QStringLiteral("layer")},
                             QStringLiteral("selection"))};
     r.add(refine);
 
@@ -132,7 +111,7 @@ void registerSelectionCommands(CommandRegistry& r)
         applyColorRange(s, hexToRgb(color), intArg(a, "fuzziness"));
     });
     range.params = {{QStringLiteral("color"), CommandParam::Type::Text, 0, 0, {}, {}},
-                    number("fuzziness", CommandParam::Type::Int, 1, 200, 40)};
+                    numberParam("fuzziness", CommandParam::Type::Int, 1, 200, 40)};
     r.add(range);
 
     Command del = selectCommand("deleteSelection", "Delete Selection", "⌫",
@@ -146,7 +125,7 @@ void registerSelectionCommands(CommandRegistry& r)
     r.add(save);
     Command load = selectCommand("loadSelectionFromChannel", "Load Selection", "📥",
                                  [](EditorState& s, const CommandArgs& a) { loadSelectionFromChannel(s, intArg(a, "index")); });
-    load.params = {number("index", CommandParam::Type::Int, -1, 9999, -1)};
+    load.params = {numberParam("index", CommandParam::Type::Int, -1, 9999, -1)};
     r.add(load);
 }
 

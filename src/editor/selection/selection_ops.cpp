@@ -8,6 +8,7 @@
 #include "editor/core/platform.h"
 
 #include <QPainter>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 
@@ -33,19 +34,11 @@ void replaceWith(EditorState& state, Selection s)
 
 void fitBoxToPath(Selection& s)
 {
-    if (s.path.empty())
-        return;
-    double x0 = s.path.front().x(), x1 = x0, y0 = s.path.front().y(), y1 = y0;
-    for (const QPointF& p : s.path) {
-        x0 = std::min(x0, p.x());
-        x1 = std::max(x1, p.x());
-        y0 = std::min(y0, p.y());
-        y1 = std::max(y1, p.y());
-    }
-    s.x = x0;
-    s.y = y0;
-    s.w = x1 - x0;
-    s.h = y1 - y0;
+    const QRectF r = QPolygonF(QList<QPointF>(s.path.begin(), s.path.end())).boundingRect();
+    s.x = r.x();
+    s.y = r.y();
+    s.w = r.width();
+    s.h = r.height();
 }
 
 constexpr size_t kMaxSmoothVertices = 16384;

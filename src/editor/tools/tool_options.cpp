@@ -149,7 +149,7 @@ std::vector<ControlInfo> buildControls()
     c.push_back(slider("quick-select", "opt-qs-size", "Size", 5, 100, 20, true, 5, 200));
     c.push_back(withTooltip(slider("quick-select", "opt-qs-edge", "Edge", 1, 50, 10), "Edge detection sensitivity"));
     c.push_back(choice("quick-select", "opt-qs-mode", "Mode", {s("Add"), s("Subtract")}));
-    c.push_back(button("quick-select", "opt-qs-refine", "Refine Edge", "refineEdge"));
+    c.push_back(button("quick-select", "opt-qs-refine", "Refine Edge", "refineSelectionEdge"));
 
     c.push_back(hint("magic-object", "opt-mo-hint", "✦ Click any subject — AI will trace it"));
     c.push_back(hint("magic-object", "opt-mo-key-add", "Shift add"));

@@ -1,7 +1,9 @@
 // The tool factories, the placeholder tool and the tool-switch hooks.
 #include "editor/tools/tool_registry.h"
 
+#include "editor/selection/selection_tools.h"
 #include "editor/tools/brush_tools.h"
+#include "editor/tools/fill_tools.h"
 #include "editor/tools/tool_table.h"
 #include "editor/tools/view_tools.h"
 
@@ -35,6 +37,16 @@ std::map<QString, ToolFactory>& factories()
         {QStringLiteral("brush"), makeBrushTool},
         {QStringLiteral("eraser"), makeEraserTool},
         {QStringLiteral("pencil"), makePencilTool},
+        {QStringLiteral("select-rect"), makeRectSelectTool},
+        {QStringLiteral("select-ellipse"), makeEllipseSelectTool},
+        {QStringLiteral("lasso"), makeLassoTool},
+        {QStringLiteral("lasso-poly"), makePolygonLassoTool},
+        {QStringLiteral("magic-wand"), makeMagicWandTool},
+        {QStringLiteral("quick-select"), makeQuickSelectTool},
+        {QStringLiteral("fill-bucket"), makeFillBucketTool},
+        {QStringLiteral("gradient"), makeGradientTool},
+        {QStringLiteral("shape"), makeShapeTool},
+        {QStringLiteral("eyedropper"), makeEyedropperTool},
     };
     return map;
 }
