@@ -19,22 +19,6 @@ namespace {
 
 class SelectionTools : public PointerFixture {
 protected:
-    // A w x h layer at (x, y) filled with `fill`, made the only layer.
-    Layer& onlyLayer(int w, int h, Rgba fill, double x = 0, double y = 0)
-    {
-        state.layers.clear();
-        Layer& l = addLayer(QStringLiteral("Layer"), fill, w, h);
-        l.x = x;
-        l.y = y;
-        state.activeLayerIdx = 0;
-        return l;
-    }
-    static void paintRect(Layer& l, QRect r, Rgba c)
-    {
-        QPainter p(&l.canvas);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(r, QColor(c[0], c[1], c[2], c[3]));
-    }
     Selection selected() const { return state.selection.value_or(Selection{QStringLiteral("none")}); }
     static Selection rect(double x, double y, double w, double h, const char* type = "rect")
     {

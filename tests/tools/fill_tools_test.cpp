@@ -19,21 +19,6 @@ namespace {
 
 class FillTools : public PointerFixture {
 protected:
-    Layer& onlyLayer(int w, int h, Rgba fill, double x = 0, double y = 0)
-    {
-        state.layers.clear();
-        Layer& l = addLayer(QStringLiteral("Layer"), fill, w, h);
-        l.x = x;
-        l.y = y;
-        state.activeLayerIdx = 0;
-        return l;
-    }
-    static void paintRect(Layer& l, QRect r, Rgba c)
-    {
-        QPainter p(&l.canvas);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(r, QColor(c[0], c[1], c[2], c[3]));
-    }
     Layer& layer() { return state.layers[0]; }
     // Pixels of the layer that differ from `before`.
     QRect changedArea(const QImage& before)

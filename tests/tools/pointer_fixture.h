@@ -10,6 +10,7 @@
 #include "editor/tools/tool_options.h"
 #include "editor/tools/viewport.h"
 
+#include <QPainter>
 #include <QRectF>
 #include <vector>
 
@@ -54,6 +55,24 @@ protected:
     }
     void move(double x, double y) { vl::pointerMove(state, options, at(x, y)); }
     void release(double x, double y) { vl::pointerRelease(state, options, at(x, y)); }
+    // Makes a w x h layer at (x, y) filled with `fill` the only, active layer.
+    vl::Layer& onlyLayer(int w, int h, vltest::Rgba fill, double x = 0, double y = 0)
+    {
+        state.layers.clear();
+        vl::Layer& l = addLayer(QStringLiteral("Layer"), fill, w, h);
+        l.x = x;
+        l.y = y;
+        state.activeLayerIdx = 0;
+        return l;
+    }
+    // Sets the pixels of `r` to `c` (not blended).
+    static void paintRect(vl::Layer& l, QRect r, vltest::Rgba c)
+    {
+        QPainter p(&l.canvas);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(r, QColor(c[0], c[1], c[2], c[3]));
+    }
+
     // Press at the first point, a move to each following one, release at the last.
     void drag(const std::vector<QPointF>& points)
     {

@@ -98,6 +98,14 @@ protected:
     virtual bool polygon() const = 0;
     // Draws the preview again where it changed.
     static void previewChanged(EditorState& state, const QRectF& area) { state.notify().interactionChanged(area); }
+    // Forgets the points and takes their preview away.
+    static void clearPoints(EditorState& state)
+    {
+        const QRectF area = lassoPreviewArea(state.lassoPoints);
+        state.lassoPoints.clear();
+        if (!area.isNull())
+            previewChanged(state, area);
+    }
     // Makes the selection from the points and clears the preview.
     void finish(ToolContext& ctx)
     {
@@ -118,12 +126,9 @@ public:
     PressResult press(ToolContext& ctx, const ToolEvent& event) override
     {
         m_state = &ctx.state;
-        const QRectF old = lassoPreviewArea(ctx.state.lassoPoints);
-        ctx.state.lassoPoints.clear();
+        clearPoints(ctx.state);
         if (finite(event.doc))
             ctx.state.lassoPoints.push_back(event.doc);
-        if (!old.isNull())
-            previewChanged(ctx.state, old);
         return PressResult::Drag;
     }
     void drag(ToolContext& ctx, const ToolEvent& event) override
@@ -137,20 +142,12 @@ public:
     }
     void release(ToolContext& ctx, const ToolEvent&) override
     {
-        if (ctx.state.lassoPoints.size() > 2) {
+        if (ctx.state.lassoPoints.size() > 2)
             finish(ctx);
-            return;
-        }
-        const QRectF area = lassoPreviewArea(ctx.state.lassoPoints);
-        ctx.state.lassoPoints.clear();
-        previewChanged(ctx.state, area);
+        else
+            clearPoints(ctx.state);
     }
-    void cancel(ToolContext& ctx) override
-    {
-        const QRectF area = lassoPreviewArea(ctx.state.lassoPoints);
-        ctx.state.lassoPoints.clear();
-        previewChanged(ctx.state, area);
-    }
+    void cancel(ToolContext& ctx) override { clearPoints(ctx.state); }
 
 protected:
     bool polygon() const override { return false; }

@@ -21,13 +21,6 @@ namespace vl {
 
 namespace {
 
-QImage whiteTile(int w, int h)
-{
-    QImage tile(w, h, QImage::Format_ARGB32_Premultiplied);
-    tile.fill(Qt::white);
-    return tile;
-}
-
 // Every pixel moves towards `paint` by its coverage: paint where fully
 // covered, untouched where not covered, blended (premultiplied, rounded) in
 // between.
@@ -92,35 +85,26 @@ const QStringList& patternNames()
 
 QImage makePatternTile(const QString& name, int size)
 {
+    if (!patternNames().contains(name))
+        return {};
     const double sz = std::clamp(size, 1, kMaxPatternSize);
-    const int isz = int(sz);
+    const int side = name == QLatin1String("checkerboard") ? 2 * int(sz) : int(sz);
+    QImage tile(side, side, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::white);
+    Context2D ctx(tile);
     if (name == QLatin1String("checkerboard")) {
-        QImage tile = whiteTile(2 * isz, 2 * isz);
-        Context2D ctx(tile);
         ctx.setFillStyle(QStringLiteral("#ccc"));
         ctx.fillRect(0, 0, sz, sz);
         ctx.fillRect(sz, sz, sz, sz);
-        return tile;
-    }
-    if (name == QLatin1String("stripes")) {
-        QImage tile = whiteTile(isz, isz);
-        Context2D ctx(tile);
+    } else if (name == QLatin1String("stripes")) {
         ctx.setFillStyle(QStringLiteral("#333"));
         ctx.fillRect(0, 0, sz, sz / 2);
-        return tile;
-    }
-    if (name == QLatin1String("dots")) {
-        QImage tile = whiteTile(isz, isz);
-        Context2D ctx(tile);
+    } else if (name == QLatin1String("dots")) {
         ctx.setFillStyle(QStringLiteral("#333"));
         ctx.beginPath();
         ctx.arc(sz / 2, sz / 2, sz / 4, 0, 2 * std::numbers::pi);
         ctx.fill();
-        return tile;
-    }
-    if (name == QLatin1String("diagonal")) {
-        QImage tile = whiteTile(isz, isz);
-        Context2D ctx(tile);
+    } else if (name == QLatin1String("diagonal")) {
         ctx.setStrokeStyle(QStringLiteral("#333"));
         ctx.setLineWidth(2);
         ctx.beginPath();
@@ -133,17 +117,12 @@ QImage makePatternTile(const QString& name, int size)
         ctx.moveTo(sz / 2, 1.5 * sz);
         ctx.lineTo(1.5 * sz, sz / 2);
         ctx.stroke();
-        return tile;
-    }
-    if (name == QLatin1String("grid")) {
-        QImage tile = whiteTile(isz, isz);
-        Context2D ctx(tile);
+    } else { // grid
         ctx.setStrokeStyle(QStringLiteral("#ccc"));
         ctx.setLineWidth(1);
         ctx.strokeRect(0, 0, sz, sz);
-        return tile;
     }
-    return {};
+    return tile;
 }
 
 void fillSelection(EditorState& state)
@@ -231,37 +210,8 @@ namespace {
 
 bool hasLayer(const EditorState& s) { return !s.layers.empty(); }
 
-CommandParam real(const char* name, QVariant fallback = {})
-{
-    CommandParam p;
-    p.name = QString::fromLatin1(name);
-    p.type = CommandParam::Type::Real;
-    p.min = -1e6;
-    p.max = 1e6;
-    p.defaultValue = std::move(fallback);
-    return p;
-}
-
-CommandParam integer(const char* name, int min, int max, QVariant fallback = {})
-{
-    CommandParam p;
-    p.name = QString::fromLatin1(name);
-    p.type = CommandParam::Type::Int;
-    p.min = min;
-    p.max = max;
-    p.defaultValue = std::move(fallback);
-    return p;
-}
-
-CommandParam choice(const char* name, QStringList choices, const QString& fallback)
-{
-    CommandParam p;
-    p.name = QString::fromLatin1(name);
-    p.type = CommandParam::Type::Choice;
-    p.choices = std::move(choices);
-    p.defaultValue = fallback;
-    return p;
-}
+// A document coordinate.
+CommandParam realParam(const char* name) { return numberParam(name, CommandParam::Type::Real, -1e6, 1e6); }
 
 double num(const CommandArgs& a, const char* name) { return a.at(QString::fromLatin1(name)).toDouble(); }
 QString text(const CommandArgs& a, const char* name) { return a.at(QString::fromLatin1(name)).toString(); }
@@ -295,21 +245,21 @@ void registerFillCommands(CommandRegistry& r)
             patternFillWith(s, *request);
     });
     pattern.params.push_back({QStringLiteral("name"), CommandParam::Type::Text, 0, 0, QString(), {}});
-    pattern.params.push_back(integer("size", 0, kMaxPatternSize, 20));
+    pattern.params.push_back(numberParam("size", CommandParam::Type::Int, 0, kMaxPatternSize, 20));
     r.add(pattern);
 
     Command bucket = layerCommand("bucketFill", "Fill Bucket at Point", "Edit", "🪣",
                                   [](EditorState& s, const CommandArgs& a) { bucketFill(s, num(a, "x"), num(a, "y")); });
-    bucket.params = {real("x"), real("y")};
+    bucket.params = {realParam("x"), realParam("y")};
     r.add(bucket);
 
     Command gradient = layerCommand("drawGradient", "Draw Gradient", "Edit", "▤", [](EditorState& s, const CommandArgs& a) {
         drawGradient(s, QPointF(num(a, "x0"), num(a, "y0")), QPointF(num(a, "x1"), num(a, "y1")), text(a, "type"),
                      num(a, "opacity") / 100.0);
     });
-    gradient.params = {real("x0"), real("y0"), real("x1"), real("y1"),
-                       choice("type", {QStringLiteral("linear"), QStringLiteral("radial")}, QStringLiteral("linear")),
-                       integer("opacity", 1, 100, 100)};
+    gradient.params = {realParam("x0"), realParam("y0"), realParam("x1"), realParam("y1"),
+                       choiceParam("type", {QStringLiteral("linear"), QStringLiteral("radial")}, QStringLiteral("linear")),
+                       numberParam("opacity", CommandParam::Type::Int, 1, 100, 100)};
     r.add(gradient);
 
     Command shape = layerCommand("drawShape", "Draw Shape", "Edit", "▭", [](EditorState& s, const CommandArgs& a) {
@@ -319,27 +269,27 @@ void registerFillCommands(CommandRegistry& r)
         style.stroke = int(num(a, "stroke"));
         drawShape(s, QPointF(num(a, "x0"), num(a, "y0")), QPointF(num(a, "x1"), num(a, "y1")), style);
     });
-    shape.params = {real("x0"),
-                    real("y0"),
-                    real("x1"),
-                    real("y1"),
-                    choice("type", {QStringLiteral("rect"), QStringLiteral("ellipse"), QStringLiteral("line")},
+    shape.params = {realParam("x0"),
+                    realParam("y0"),
+                    realParam("x1"),
+                    realParam("y1"),
+                    choiceParam("type", {QStringLiteral("rect"), QStringLiteral("ellipse"), QStringLiteral("line")},
                            QStringLiteral("rect")),
-                    choice("fill", {QStringLiteral("on"), QStringLiteral("off")}, QStringLiteral("on")),
-                    integer("stroke", 0, 50, 0)};
+                    choiceParam("fill", {QStringLiteral("on"), QStringLiteral("off")}, QStringLiteral("on")),
+                    numberParam("stroke", CommandParam::Type::Int, 0, 50, 0)};
     r.add(shape);
 
     Command wand = layerCommand("magicWandSelect", "Magic Wand at Point", "Select", "✧", [](EditorState& s, const CommandArgs& a) {
         magicWandSelect(s, num(a, "x"), num(a, "y"), int(num(a, "tolerance")));
     });
-    wand.params = {real("x"), real("y"), integer("tolerance", 0, 255, 32)};
+    wand.params = {realParam("x"), realParam("y"), numberParam("tolerance", CommandParam::Type::Int, 0, 255, 32)};
     r.add(wand);
 
     Command quick = layerCommand("quickSelectAt", "Quick Select at Point", "Select", "◌", [](EditorState& s, const CommandArgs& a) {
         quickSelectAt(s, num(a, "x"), num(a, "y"), int(num(a, "size")), int(num(a, "edge")), text(a, "mode"));
     });
-    quick.params = {real("x"), real("y"), integer("size", 5, 200, 20), integer("edge", 1, 50, 10),
-                    choice("mode", {QStringLiteral("add"), QStringLiteral("sub")}, QStringLiteral("add"))};
+    quick.params = {realParam("x"), realParam("y"), numberParam("size", CommandParam::Type::Int, 5, 200, 20), numberParam("edge", CommandParam::Type::Int, 1, 50, 10),
+                    choiceParam("mode", {QStringLiteral("add"), QStringLiteral("sub")}, QStringLiteral("add"))};
     r.add(quick);
 }
 
