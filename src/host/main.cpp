@@ -86,7 +86,8 @@ int run(int argc, char** argv)
     vl::applyDarkTheme(app);
 
     vl::MainWindow window(config);
-    vl::EditorController editor(window);
+    // The welcome screen shows first; the editor is built the moment after.
+    vl::EditorController editor(window, /*editorAfterFirstPaint=*/true);
     if (qEnvironmentVariableIsSet("VL_QUIT_WHEN_SHOWN"))
         exitAfterFirstPaint(window);
     window.show();

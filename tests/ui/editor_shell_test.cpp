@@ -96,6 +96,44 @@ TEST_F(EditorShell, NewProjectShowsTheEditorWithAWhiteBackground)
     EXPECT_EQ(state().history.size(), 1u);
 }
 
+// Started as the program starts: the welcome screen alone paints first and
+// the editor is built right after that first frame; anything that needs the
+// editor before then builds it on the spot.
+TEST(DeferredEditor, BuiltAfterTheFirstFrameOrWhenFirstNeeded)
+{
+    {
+        vl::MainWindow window{vl::buildAppConfig()};
+        vl::EditorController controller{window, /*editorAfterFirstPaint=*/true};
+        EXPECT_FALSE(controller.editorBuilt());
+        EXPECT_EQ(controller.screens()->currentWidget(), controller.welcomeScreen());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 100 && !controller.editorBuilt(); ++i)
+            QTest::qWait(10);
+        ASSERT_TRUE(controller.editorBuilt());
+        EXPECT_EQ(controller.screens()->currentWidget(), controller.welcomeScreen());
+        QTest::mouseClick(controller.welcomeScreen()->newProjectButton(), Qt::LeftButton);
+        QTest::mouseClick(controller.welcomeScreen()->newProjectDialog()->createButton(), Qt::LeftButton);
+        EXPECT_EQ(controller.screens()->currentWidget(), controller.editorScreen());
+        EXPECT_EQ(controller.editorScreen()->sizeLabel()->text(), QStringLiteral("1920 \u00d7 1080"));
+    }
+    {
+        // A document made before any frame was painted.
+        vl::MainWindow window{vl::buildAppConfig()};
+        vl::EditorController controller{window, /*editorAfterFirstPaint=*/true};
+        vl::EditorState& state = controller.state();
+        vl::NewDocumentFields fields;
+        fields.width = QStringLiteral("640");
+        fields.height = QStringLiteral("480");
+        ASSERT_TRUE(vl::createNewDoc(state, fields));
+        ASSERT_TRUE(controller.editorBuilt());
+        EXPECT_EQ(controller.screens()->currentWidget(), controller.editorScreen());
+        EXPECT_EQ(controller.editorScreen()->sizeLabel()->text(), QStringLiteral("640 \u00d7 480"));
+        EXPECT_NE(controller.menuBar(), nullptr);
+        EXPECT_NE(controller.keyHandler(), nullptr);
+    }
+}
+
 TEST(StatusTexts, SizeAndZoom)
 {
     EXPECT_EQ(vl::documentSizeText(1920, 1080), QStringLiteral("1920 \u00d7 1080"));

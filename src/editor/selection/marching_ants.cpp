@@ -83,33 +83,44 @@ QRegion antsRegion(const Selection& s, const QTransform& docToView, const QRect&
         if (!r.isEmpty())
             boxes.push_back(r);
     };
+    // A running box as corners, since QRectF::united drops zero-size boxes.
+    struct Box {
+        QPointF lo, hi;
+        void add(QPointF p)
+        {
+            lo = QPointF(std::min(lo.x(), p.x()), std::min(lo.y(), p.y()));
+            hi = QPointF(std::max(hi.x(), p.x()), std::max(hi.y(), p.y()));
+        }
+        double extent() const { return (hi.x() - lo.x()) + (hi.y() - lo.y()); }
+    };
     for (const QPolygonF& poly : path.toSubpathPolygons()) {
         if (poly.isEmpty())
             continue;
-        QRectF box(poly.front(), QSizeF(0, 0));
+        Box box{poly.front(), poly.front()};
         for (qsizetype i = 0; i + 1 < poly.size(); ++i) {
             const QPointF a = poly[i], b = poly[i + 1];
             const QRectF seg = QRectF(a, b).normalized().adjusted(-1, -1, 1, 1);
             if (!seg.intersects(padded)) {
-                addBox(box);
-                box = QRectF(b, QSizeF(0, 0));
+                addBox(QRectF(box.lo, box.hi));
+                box = Box{b, b};
                 continue;
             }
-            const double length = QLineF(a, b).length();
-            const int pieces = std::clamp(int(std::ceil(length / kBandPiece)), 1, 1 << 16);
+            const int pieces = std::clamp(int(std::ceil(QLineF(a, b).length() / kBandPiece)), 1, 1 << 16);
             for (int k = 1; k <= pieces; ++k) {
+                const QPointF from = a + (b - a) * (double(k - 1) / pieces);
                 const QPointF to = a + (b - a) * (double(k) / pieces);
-                const QRectF grown = box.united(QRectF(to, QSizeF(0, 0)));
-                if (grown.width() + grown.height() > kBandPiece) {
-                    addBox(box);
-                    const QPointF from = a + (b - a) * (double(k - 1) / pieces);
-                    box = QRectF(from, to).normalized();
+                Box grown = box;
+                grown.add(to);
+                if (grown.extent() > kBandPiece) {
+                    addBox(QRectF(box.lo, box.hi));
+                    box = Box{from, from};
+                    box.add(to);
                 } else {
                     box = grown;
                 }
             }
         }
-        addBox(box);
+        addBox(QRectF(box.lo, box.hi));
     }
     // Pairwise unions keep the cost near n log n for long outlines.
     std::vector<QRegion> parts(boxes.begin(), boxes.end());

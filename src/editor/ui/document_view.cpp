@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace vl {
 
@@ -102,6 +103,22 @@ void DocumentView::applyFit()
     setViewSize(m_state, QSizeF(size()));
     zoomFit(m_state);
     update();
+}
+
+void DocumentView::requestComposite()
+{
+    m_compositeWanted = true;
+    update();
+}
+
+void DocumentView::updateInteraction(const QRectF& docArea)
+{
+    if (docArea.isNull()) {
+        update();
+        return;
+    }
+    // A pixel more for antialiasing and the pen's half width.
+    update(documentToView().mapRect(docArea).toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 void DocumentView::resizeEvent(QResizeEvent* event)
@@ -198,6 +215,47 @@ void DocumentView::paintShadow(QPainter& p, const QRectF& doc)
     p.drawImage(area.topLeft(), m_shadow);
 }
 
+void DocumentView::repaintOverlayBand(const QRegion& band)
+{
+    m_lastBand = band;
+    if (!band.isEmpty())
+        update(band);
+}
+
+namespace {
+
+// Every pixel becomes the grey of one channel, opaque.
+void showChannelAsGrey(QImage& image, const QString& channel)
+{
+    const int shift = channel == QLatin1String("red") ? 16 : channel == QLatin1String("green") ? 8
+        : channel == QLatin1String("blue")            ? 0
+                                                      : 24;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            // Colour channels are read unpremultiplied.
+            const QRgb c = shift == 24 ? row[x] : qUnpremultiply(row[x]);
+            const uint g = (c >> shift) & 0xff;
+            row[x] = qRgba(int(g), int(g), int(g), 255);
+        }
+    }
+}
+
+} // namespace
+
+void DocumentView::showChannel(const QString& channel)
+{
+    const bool grey = channel == QLatin1String("red") || channel == QLatin1String("green")
+        || channel == QLatin1String("blue") || channel == QLatin1String("alpha");
+    m_state.activeChannel = grey ? channel : QStringLiteral("rgb");
+    if (!grey) {
+        composite(m_state);
+        return;
+    }
+    m_channelPending = true;
+    update();
+}
+
 void DocumentView::paintComposite(QPainter& p, const QRectF& doc, const std::optional<QRectF>& region)
 {
     // Render exactly the device pixels of the document that are on screen,
@@ -238,8 +296,29 @@ void DocumentView::paintComposite(QPainter& p, const QRectF& doc, const std::opt
 
     // A stroke's segment: with the framing as it was and nothing but
     // in-place pixel changes, only the rows it reaches are drawn again.
+    // Nothing but the overlays changed: the last render still holds.
+    const bool wanted = std::exchange(m_compositeWanted, false);
+    if (!wanted && !region && m_lastFraming == framing && m_render.size() == visible.size()
+        && m_lastSignatures == layerSignatures(m_state)) {
+        ++m_reusedFrames;
+        if (std::exchange(m_channelPending, false))
+            showChannelAsGrey(m_render, m_state.activeChannel);
+        m_render.setDevicePixelRatio(dpr);
+        p.save();
+        p.setClipRect(doc);
+        p.drawImage(QPointF(visible.topLeft()) / dpr, m_render);
+        p.restore();
+        return;
+    }
     const bool regionOnly = region && m_lastFraming == framing && m_render.size() == visible.size()
         && changesStayInPlace(m_state, m_lastSignatures, fast);
+    m_channelPending = false;
+    if (m_state.activeChannel != QLatin1String("rgb")) {
+        // A redraw of the document ends the channel view.
+        m_state.activeChannel = QStringLiteral("rgb");
+        if (m_channelEnded)
+            QMetaObject::invokeMethod(this, [this] { if (m_channelEnded) m_channelEnded(); }, Qt::QueuedConnection);
+    }
     if (regionOnly) {
         ++m_regionFrames;
         const QRect rows = regionRedrawRows(*region, framing.docToDevice, m_render.size());

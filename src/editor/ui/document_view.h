@@ -11,6 +11,7 @@
 #include "editor/core/compositor.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QTransform>
 #include <QWidget>
 #include <functional>
@@ -51,6 +52,14 @@ public:
     QPointF viewToDocument(const QPointF& viewPoint) const;
     QRectF documentRectInView() const;
 
+    // The composite must be drawn again (composite() was called): repaints
+    // the view.
+    void requestComposite();
+    // Only the tools' previews changed within `docArea` (document
+    // coordinates; null: anywhere): that part of the view is repainted, over
+    // the composite as last drawn.
+    void updateInteraction(const QRectF& docArea);
+
     // Zoom so the whole document shows with a margin, never above 100 %,
     // centred (pan 0). Deferred until the view has a size.
     void fitToView();
@@ -64,6 +73,21 @@ public:
     QSize lastRenderSize() const { return m_lastRenderSize; }
     // How many frames redrew only a region of the composite, for tests.
     int regionFrameCount() const { return m_regionFrames; }
+
+    // Repaints `band` (widget pixels) for an overlay that changed there
+    // alone (the marching ants), over the composite as last drawn.
+    void repaintOverlayBand(const QRegion& band);
+    // The band last asked for, for tests and diagnostics.
+    QRegion lastOverlayBand() const { return m_lastBand; }
+
+    // The channel view: "red", "green", "blue" or "alpha" shows that
+    // channel of the composite as grey until the document is next redrawn;
+    // "rgb" redraws it normally. Sets state.activeChannel. onEnded runs
+    // when a redraw ends a channel view.
+    void showChannel(const QString& channel);
+    void setChannelViewEndedHandler(std::function<void()> onEnded) { m_channelEnded = std::move(onEnded); }
+    // How many frames showed the composite as last drawn, for tests.
+    int reusedFrameCount() const { return m_reusedFrames; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -114,6 +138,11 @@ private:
     std::optional<Framing> m_lastFraming;
     std::vector<LayerSignature> m_lastSignatures;
     int m_regionFrames = 0;
+    QRegion m_lastBand;
+    bool m_channelPending = false; // the next paint shows the kept frame as a channel
+    std::function<void()> m_channelEnded;
+    int m_reusedFrames = 0;
+    bool m_compositeWanted = true; // a composite() came since the last frame
     QImage m_checkerTile;
     QImage m_shadow; // for m_shadowDoc, over m_shadowArea
     QRectF m_shadowDoc;

@@ -31,6 +31,7 @@
 #include "editor/ui/new_document_dialog.h"
 #include "editor/ui/panel_column.h"
 #include "editor/ui/qt_platform.h"
+#include "editor/ui/selection_ui.h"
 #include "editor/ui/tab_strip.h"
 #include "editor/ui/tool_bar.h"
 #include "editor/ui/view_cursor.h"
@@ -64,7 +65,7 @@ std::map<const EditorState*, EditorController*>& controllers()
 
 } // namespace
 
-EditorController::EditorController(MainWindow& window)
+EditorController::EditorController(MainWindow& window, bool editorAfterFirstPaint)
     : m_window(window)
     , m_dbPath(ProjectDatabase::defaultPath())
 {
@@ -78,16 +79,9 @@ EditorController::EditorController(MainWindow& window)
     m_screens = new QStackedWidget;
     m_screens->setObjectName(QStringLiteral("screens"));
     m_welcome = new WelcomeScreen(window.config().productName, window.config().version, window.platform(), m_screens);
-    m_editor = new EditorScreen(m_state, m_options, m_screens);
     m_screens->addWidget(m_welcome);
-    m_screens->addWidget(m_editor);
-    m_distributeAlign = new DistributeAlignPopover(m_state, m_editor);
     m_commandListener = m_options.addCommandListener([this](const QString& command) { runCommand(command); });
     window.setContent(m_screens);
-    showCurrentScreen();
-    m_editor->showDocumentSize(m_state.docW, m_state.docH);
-    m_editor->showZoom(m_state.zoom);
-
     connect(m_welcome, &WelcomeScreen::createProjectRequested, this, &EditorController::createProject);
     connect(m_welcome, &WelcomeScreen::newDocumentRequested, this, &EditorController::newDoc);
     connect(m_welcome, &WelcomeScreen::openImageRequested, this, [this] { openFile(m_state); });
@@ -97,6 +91,69 @@ EditorController::EditorController(MainWindow& window)
     connect(m_welcome, &WelcomeScreen::renameRecentRequested, this, &EditorController::renameRecent);
     connect(m_welcome, &WelcomeScreen::duplicateRecentRequested, this, &EditorController::duplicateRecent);
     connect(m_welcome, &WelcomeScreen::deleteRecentRequested, this, &EditorController::deleteRecent);
+    m_saveWatch.setInterval(kSaveWatchIntervalMs);
+    connect(&m_saveWatch, &QTimer::timeout, this, [this] {
+        if (m_state.screen != Screen::Welcome || !m_autoSaver) {
+            m_saveWatch.stop();
+            return;
+        }
+        const int written = m_autoSaver->savesWritten();
+        if (written != m_savesSeen) {
+            m_savesSeen = written;
+            // The worker posts a save's recent-list entry before counting it.
+            QCoreApplication::sendPostedEvents(m_autoSaver.get(), QEvent::MetaCall);
+            refreshRecentGrid();
+            m_idleWatchTicks = 0;
+        } else if (!m_autoSaver->isScheduled() && ++m_idleWatchTicks > kSaveWatchIdleTicks) {
+            m_saveWatch.stop();
+        }
+    });
+    // Saved workspaces from an earlier session; a missing file is not
+    // created just to find it empty.
+    const QString storePath = KeyValueStore::defaultPath();
+    if (QFileInfo::exists(storePath)) {
+        m_workspaceStore = std::make_unique<KeyValueStore>(storePath);
+        loadSavedWorkspaces(m_state, *m_workspaceStore);
+    }
+    refreshRecentGrid();
+    window.setUnsavedChangesQuery([this] { return hasUnsavedChanges(m_state); });
+    if (editorAfterFirstPaint)
+        window.installEventFilter(this);
+    else
+        buildEditor();
+    showCurrentScreen();
+}
+
+bool EditorController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The first frame is on screen: the editor is built next, before any
+    // input the user gives it.
+    if (watched == &m_window && event->type() == QEvent::Paint) {
+        m_window.removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { editor(); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+EditorScreen* EditorController::editor()
+{
+    if (!m_editor)
+        buildEditor();
+    return m_editor;
+}
+
+void EditorController::buildEditor()
+{
+    if (m_editor)
+        return;
+    m_window.removeEventFilter(this);
+    m_editor = new EditorScreen(m_state, m_options, m_screens);
+    m_screens->addWidget(m_editor);
+    m_distributeAlign = new DistributeAlignPopover(m_state, m_editor);
+    m_selectionUi = new SelectionUi(*this);
+    m_editor->showDocumentSize(m_state.docW, m_state.docH);
+    m_editor->showZoom(m_state.zoom);
+
     connect(m_editor, &EditorScreen::newRequested, this, &EditorController::newDoc);
     connect(m_editor, &EditorScreen::homeRequested, this, [this] { backToLanding(m_state); });
     ToolBar* tools = m_editor->toolBar();
@@ -140,35 +197,8 @@ EditorController::EditorController(MainWindow& window)
     m_keys = new KeyHandler(*this);
     // The bracket keys size the painting tools now.
     m_editor->setKeyHintShown(KeyHint::BrushSize, true);
-    m_saveWatch.setInterval(kSaveWatchIntervalMs);
-    connect(&m_saveWatch, &QTimer::timeout, this, [this] {
-        if (m_state.screen != Screen::Welcome || !m_autoSaver) {
-            m_saveWatch.stop();
-            return;
-        }
-        const int written = m_autoSaver->savesWritten();
-        if (written != m_savesSeen) {
-            m_savesSeen = written;
-            // The worker posts a save's recent-list entry before counting it.
-            QCoreApplication::sendPostedEvents(m_autoSaver.get(), QEvent::MetaCall);
-            refreshRecentGrid();
-            m_idleWatchTicks = 0;
-        } else if (!m_autoSaver->isScheduled() && ++m_idleWatchTicks > kSaveWatchIdleTicks) {
-            m_saveWatch.stop();
-        }
-    });
-    // Saved workspaces from an earlier session; a missing file is not
-    // created just to find it empty.
-    const QString storePath = KeyValueStore::defaultPath();
-    if (QFileInfo::exists(storePath)) {
-        m_workspaceStore = std::make_unique<KeyValueStore>(storePath);
-        loadSavedWorkspaces(m_state, *m_workspaceStore);
-    }
-    refreshRecentGrid();
     // Bars, cursor and status start from the initial tool.
     setTool(m_state, m_options, m_state.tool);
-
-    window.setUnsavedChangesQuery([this] { return hasUnsavedChanges(m_state); });
 }
 
 EditorController::~EditorController()
@@ -189,13 +219,16 @@ EditorController::~EditorController()
     releaseAutoSaver();
     // The screens hold references to the state and the tool options, which
     // die with the controller: they go first.
+    // The selection's shell paints on the view and fills a panel.
+    delete m_selectionUi;
+    m_selectionUi = nullptr;
     delete m_screens;
     m_screens = nullptr;
 }
 
 DocumentView* EditorController::documentView() const
 {
-    return m_editor->documentView();
+    return editorScreen()->documentView();
 }
 
 void EditorController::newDoc()
@@ -213,49 +246,49 @@ NewDocumentDialog* EditorController::newDocumentDialog()
 
 void EditorController::togglePanel(const QString& id)
 {
-    m_editor->panelColumn()->togglePanel(id);
+    editor()->panelColumn()->togglePanel(id);
 }
 
 void EditorController::togglePanelVisible(const QString& panelId)
 {
     m_state.closeMenus();
-    m_editor->panelColumn()->togglePanelVisible(panelId);
+    editor()->panelColumn()->togglePanelVisible(panelId);
 }
 
 void EditorController::toggleWorkspaceMenu()
 {
-    m_editor->workspaceMenu()->toggle(m_editor->workspaceButton());
+    editor()->workspaceMenu()->toggle(editor()->workspaceButton());
 }
 
 void EditorController::loadWorkspace(const QString& name)
 {
-    vl::loadWorkspace(m_state, *m_editor, name);
+    vl::loadWorkspace(m_state, *editor(), name);
 }
 
 void EditorController::saveWorkspace()
 {
-    vl::saveWorkspace(m_state, *m_editor, workspaceStore());
-    if (m_editor->workspaceMenu()->isVisible())
-        m_editor->workspaceMenu()->rebuild();
+    vl::saveWorkspace(m_state, *editor(), workspaceStore());
+    if (editor()->workspaceMenu()->isVisible())
+        editor()->workspaceMenu()->rebuild();
 }
 
 void EditorController::resetWorkspace()
 {
-    vl::resetWorkspace(m_state, *m_editor);
-    if (m_editor->workspaceMenu()->isVisible())
-        m_editor->workspaceMenu()->rebuild();
+    vl::resetWorkspace(m_state, *editor());
+    if (editor()->workspaceMenu()->isVisible())
+        editor()->workspaceMenu()->rebuild();
 }
 
 void EditorController::deleteWorkspace(const QString& name)
 {
     vl::deleteWorkspace(m_state, name, workspaceStore());
     // The row's own click is still being delivered: rebuild after it.
-    QMetaObject::invokeMethod(m_editor->workspaceMenu(), &WorkspaceMenu::rebuild, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(editor()->workspaceMenu(), &WorkspaceMenu::rebuild, Qt::QueuedConnection);
 }
 
 void EditorController::pickColor(const QString& which)
 {
-    m_editor->pickColor(which);
+    editor()->pickColor(which);
 }
 
 KeyValueStore* EditorController::workspaceStore()
@@ -413,47 +446,47 @@ void EditorController::deleteRecent(int index)
 
 void EditorController::showCurrentScreen()
 {
-    m_screens->setCurrentWidget(m_state.screen == Screen::Editor ? static_cast<QWidget*>(m_editor) : m_welcome);
+    m_screens->setCurrentWidget(m_state.screen == Screen::Editor ? static_cast<QWidget*>(editor()) : m_welcome);
 }
 
 void EditorController::redrawRequested()
 {
     // Qt folds repeated update() calls into one paint per frame.
-    documentView()->update();
+    documentView()->requestComposite();
     Q_EMIT redrawScheduled();
 }
 
 void EditorController::canvasSizeChanged()
 {
-    m_editor->showDocumentSize(m_state.docW, m_state.docH);
-    m_editor->showRulers();
+    editor()->showDocumentSize(m_state.docW, m_state.docH);
+    editor()->showRulers();
     documentView()->update();
 }
 
 void EditorController::viewTransformChanged()
 {
-    m_editor->showZoom(m_state.zoom);
-    m_editor->navigator()->updateViewport();
+    editor()->showZoom(m_state.zoom);
+    editor()->navigator()->updateViewport();
     if (m_state.showRulers)
-        m_editor->showRulers();
+        editor()->showRulers();
     documentView()->update();
 }
 
 void EditorController::layersChanged()
 {
-    m_editor->layersPanel()->rebuild();
+    editor()->layersPanel()->rebuild();
     Q_EMIT layersPanelNeedsRebuild();
 }
 
 void EditorController::historyChanged()
 {
-    m_editor->historyPanel()->rebuild();
+    editor()->historyPanel()->rebuild();
     Q_EMIT historyPanelNeedsRebuild();
 }
 
 void EditorController::layerEffectsChanged()
 {
-    m_editor->layerEffectsPanel()->refresh();
+    editor()->layerEffectsPanel()->refresh();
     Q_EMIT layerEffectsPanelNeedsRefresh();
 }
 
@@ -479,6 +512,7 @@ EditorController* EditorController::forState(const EditorState& state)
 CommandMenu* EditorController::showLayerMenu(int idx, const QPoint& globalPos)
 {
     m_state.closeMenus();
+    editor();
     m_layerMenu->setArgs(QStringLiteral("exportLayer"), {{QStringLiteral("index"), idx}});
     m_layerMenu->popupInside(globalPos, &m_window);
     return m_layerMenu;
@@ -486,17 +520,18 @@ CommandMenu* EditorController::showLayerMenu(int idx, const QPoint& globalPos)
 
 void EditorController::togglePalette()
 {
+    editor();
     m_palette->toggle();
 }
 
 void EditorController::multiSelectModeChanged()
 {
-    m_editor->layersPanel()->showMultiSelectMode();
+    editor()->layersPanel()->showMultiSelectMode();
 }
 
 void EditorController::tabsChanged()
 {
-    m_editor->tabStrip()->rebuild();
+    editor()->tabStrip()->rebuild();
     Q_EMIT tabStripNeedsRedraw();
 }
 
@@ -543,7 +578,7 @@ void EditorController::stepRecorded()
 
 void EditorController::toolChanged()
 {
-    m_editor->showActiveTool();
+    editor()->showActiveTool();
     documentView()->update();
 }
 
@@ -559,12 +594,12 @@ void EditorController::guidesChanged()
 
 void EditorController::rulersChanged()
 {
-    m_editor->showRulers();
+    editor()->showRulers();
 }
 
 void EditorController::statusChanged()
 {
-    m_editor->showStatus();
+    editor()->showStatus();
 }
 
 void EditorController::brushOutlineChanged()
@@ -572,9 +607,26 @@ void EditorController::brushOutlineChanged()
     documentView()->update();
 }
 
+void EditorController::interactionChanged(const QRectF& docArea)
+{
+    documentView()->updateInteraction(docArea);
+}
+
 void EditorController::colorsChanged()
 {
-    m_editor->showColors();
+    editor()->showColors();
+}
+
+void EditorController::selectionChanged()
+{
+    if (m_selectionUi)
+        m_selectionUi->selectionChanged();
+}
+
+void EditorController::savedSelectionsChanged()
+{
+    if (m_selectionUi)
+        m_selectionUi->savedSelectionsChanged();
 }
 
 } // namespace vl

@@ -35,6 +35,7 @@ class MainWindow;
 class NewDocumentDialog;
 class WelcomeScreen;
 class DistributeAlignPopover;
+class SelectionUi;
 
 class EditorController : public QObject, public EditorListener {
     Q_OBJECT
@@ -42,7 +43,11 @@ public:
     // Installs the screens as the window's content, gives the state the
     // window's platform, and answers the window's unsaved-changes question.
     // The window must outlive the controller.
-    explicit EditorController(MainWindow& window);
+    // With `editorAfterFirstPaint` the editor screen, its menus, palette and
+    // keys are built right after the window has painted its first frame
+    // (the welcome screen), or earlier the moment anything needs them: the
+    // window shows sooner.
+    explicit EditorController(MainWindow& window, bool editorAfterFirstPaint = false);
     ~EditorController() override;
 
     EditorState& state() { return m_state; }
@@ -51,7 +56,9 @@ public:
     MainWindow& window() { return m_window; }
     QStackedWidget* screens() const { return m_screens; }
     WelcomeScreen* welcomeScreen() const { return m_welcome; }
-    EditorScreen* editorScreen() const { return m_editor; }
+    EditorScreen* editorScreen() const { return const_cast<EditorController*>(this)->editor(); }
+    // Whether the editor screen has been built yet.
+    bool editorBuilt() const { return m_editor != nullptr; }
     DocumentView* documentView() const;
 
     // VL.newDoc: closes menus and shows the New Document dialog (one per
@@ -61,22 +68,24 @@ public:
     // An option bar button's command: a registry command with its
     // arguments ("alignLayers mode=left", "distributeAlignPopup").
     void runCommand(const QString& command);
-    DistributeAlignPopover* distributeAlignPopover() const { return m_distributeAlign; }
+    DistributeAlignPopover* distributeAlignPopover() const { return editorScreen() ? m_distributeAlign : nullptr; }
+    // Marching ants, Channels panel and the selection dialogs.
+    SelectionUi* selectionUi() const { return editorScreen() ? m_selectionUi : nullptr; }
 
     // The controller whose state this is (the shell's commands run through
     // it), or null for a state without a window.
     static EditorController* forState(const EditorState& state);
 
     // Menus, keys and the palette.
-    EditorMenuBar* menuBar() const { return m_menuBar; }
-    CommandMenu* canvasMenu() const { return m_canvasMenu; }
+    EditorMenuBar* menuBar() const { return editorScreen() ? m_menuBar : nullptr; }
+    CommandMenu* canvasMenu() const { return editorScreen() ? m_canvasMenu : nullptr; }
     // The layer row menu for row `idx` (already the active, only selected
     // layer), at `globalPos`, kept inside the window.
     CommandMenu* showLayerMenu(int idx, const QPoint& globalPos);
-    CommandMenu* layerMenu() const { return m_layerMenu; }
-    CommandPalette* palette() const { return m_palette; }
+    CommandMenu* layerMenu() const { return editorScreen() ? m_layerMenu : nullptr; }
+    CommandPalette* palette() const { return editorScreen() ? m_palette : nullptr; }
     void togglePalette();
-    KeyHandler* keyHandler() const { return m_keys; }
+    KeyHandler* keyHandler() const { return editorScreen() ? m_keys : nullptr; }
 
     // Panels and workspaces (the menus and the command palette call these).
     void togglePanel(const QString& id);
@@ -139,7 +148,10 @@ public:
     void rulersChanged() override;
     void statusChanged() override;
     void brushOutlineChanged() override;
+    void interactionChanged(const QRectF& docArea) override;
     void colorsChanged() override;
+    void selectionChanged() override;
+    void savedSelectionsChanged() override;
 
 Q_SIGNALS:
     // Hooks for the panels and menus that come later.
@@ -151,7 +163,14 @@ Q_SIGNALS:
     void redrawScheduled();
     void historyStepRecorded();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The editor screen, built first when it is not yet.
+    EditorScreen* editor();
+    // Builds the editor screen and everything wired to it.
+    void buildEditor();
     void showCurrentScreen();
     // The settings store when it exists, without creating the file.
     KeyValueStore* existingSettingsStore();
@@ -172,6 +191,7 @@ private:
     EditorScreen* m_editor = nullptr;
     QPointer<NewDocumentDialog> m_newDocDialog;
     DistributeAlignPopover* m_distributeAlign = nullptr;
+    SelectionUi* m_selectionUi = nullptr;
     EditorMenuBar* m_menuBar = nullptr;
     CommandMenu* m_canvasMenu = nullptr;
     CommandMenu* m_layerMenu = nullptr;

@@ -10,6 +10,7 @@
 #include "editor/ui/command_palette.h"
 #include "editor/ui/editor_controller.h"
 #include "editor/ui/main_window.h"
+#include "editor/ui/selection_ui.h"
 #include "editor/ui/tool_bar.h"
 
 #include <QApplication>
@@ -178,6 +179,17 @@ bool KeyHandler::handleKey(QKeyEvent& event)
     }
     if (mods & Qt::AltModifier)
         return false;
+
+    if (key == Qt::Key_Escape) {
+        // An unfinished lasso or a press in progress is the tool's to end.
+        if (!state.lassoPoints.empty() || state.isDrawing || state.qsDrawing)
+            return false;
+        if (SelectionUi* selection = m_controller.selectionUi())
+            selection->closeDialogs();
+        return runCommand(state, {QStringLiteral("clearSelection"), {}});
+    }
+    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && state.selection)
+        return runCommand(state, {QStringLiteral("deleteSelection"), {}});
 
     if (key == Qt::Key_BracketLeft || key == Qt::Key_BracketRight) {
         const QString control = sizeControlFor(state.tool);

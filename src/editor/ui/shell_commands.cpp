@@ -10,20 +10,22 @@
 #include "editor/ui/editor_controller.h"
 #include "editor/ui/editor_screen.h"
 #include "editor/ui/option_bar.h"
+#include "editor/ui/selection_ui.h"
+#include "editor/ui/shell_command.h"
 
 namespace vl {
 
 namespace {
-
-using ShellRun = std::function<void(EditorController&, EditorState&, const CommandArgs&)>;
 
 bool hasDocument(const EditorState& s)
 {
     return !s.layers.empty();
 }
 
+} // namespace
+
 Command shellCommand(const char* id, const char* label, const char* category, const char* icon, ShellRun run,
-                     bool needsDocument = true, const char* shortcut = "")
+                     bool needsDocument, const char* shortcut)
 {
     Command c = makeCommand(id, label, category, icon, shortcut);
     c.headless = false;
@@ -36,6 +38,8 @@ Command shellCommand(const char* id, const char* label, const char* category, co
     };
     return c;
 }
+
+namespace {
 
 // The panels the Show items can toggle: the column's panels whose content
 // is built (the histogram's drawing belongs to the adjustments).
@@ -85,6 +89,7 @@ void EditorController::registerShellCommands()
                                QStringLiteral("opt-distribute-align"));
                            c.distributeAlignPopover()->toggle(anchor);
                        }));
+    SelectionUi::registerCommands();
 }
 
 } // namespace vl
