@@ -2,6 +2,8 @@
 // filling 12 million pixels costs a few milliseconds, not seconds of setup.
 #include "bench_images.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -48,6 +50,32 @@ const QImage& sharedPremultiplied(int seed, bool opaque)
     if (image.isNull())
         image = toPremultiplied(makeRgba(kWidth, kHeight, seed, opaque), kWidth, kHeight);
     return image;
+}
+
+std::vector<uint8_t> makePhotoRgba(int w, int h)
+{
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = rgba.data() + size_t(y) * w * 4;
+        for (int x = 0; x < w; ++x) {
+            // A cheap integer hash for the grain, +-5 per channel.
+            uint32_t n = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u;
+            n ^= n >> 15;
+            n *= 0x2C1B3C6Du;
+            n ^= n >> 12;
+            const double r = 120 + 60 * std::sin(x / 900.0) + 40 * std::sin(y / 700.0);
+            const double g = 140 + 50 * std::cos(x / 1100.0 + y / 1300.0);
+            const double b = 150 + 60 * std::sin((x + y) / 1500.0) + 20 * std::sin(x / 97.0) * std::sin(y / 83.0);
+            const auto put = [](double v, uint32_t grain) {
+                return uint8_t(std::clamp(int(std::lround(v)) + int(grain % 11) - 5, 0, 255));
+            };
+            row[4 * x] = put(r, n);
+            row[4 * x + 1] = put(g, n >> 8);
+            row[4 * x + 2] = put(b, n >> 16);
+            row[4 * x + 3] = 255;
+        }
+    }
+    return rgba;
 }
 
 } // namespace vl::bench

@@ -18,6 +18,10 @@ inline constexpr double kImageBytes = double(kWidth) * kHeight * 4;
 // colours and the cell tiling; `opaque` makes every pixel opaque (a base).
 std::vector<uint8_t> makeRgba(int w, int h, int seed, bool opaque);
 
+// An opaque photo-like picture: broad smooth colour fields with fine
+// per-pixel grain, so floods of similar colour stop at soft, ragged edges.
+std::vector<uint8_t> makePhotoRgba(int w, int h);
+
 // The same content as a premultiplied ARGB32 image (what the canvas draws).
 QImage toPremultiplied(const std::vector<uint8_t>& rgba, int w, int h);
 

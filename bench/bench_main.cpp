@@ -39,12 +39,17 @@ int main(int argc, char** argv)
     setFloorBytes(Workload::StackBlur, 2 * kImageBytes);
     setFloorBytes(Workload::FilterBlur, 2 * kImageBytes);
     setFloorBytes(Workload::Downscale, kImageBytes * 1.25);
+    // The floods read the layer once; Fill reads and writes it and reads the coverage.
+    setFloorBytes(Workload::WandFlood, kImageBytes);
+    setFloorBytes(Workload::BucketFill, kImageBytes);
+    setFloorBytes(Workload::FeatherFill, kImageBytes * 2.25);
 
     // The redraw rows go first, while the process is fresh: their memory
     // figures then owe nothing to the engines' heaps.
     registerOurRedrawBenchmarks();
     registerOurBlurBenchmarks();
     registerOurCanvasBenchmarks();
+    registerOurFillBenchmarks();
     registerVipsBenchmarks(argv[0]);
     registerMagickBenchmarks(argv[0]);
     registerQueued();

@@ -55,6 +55,10 @@ const char* workloadKey(Workload w)
     case Workload::StackBlur: return "stack_blur_r20";
     case Workload::FilterBlur: return "filter_blur_10px";
     case Workload::Downscale: return "downscale_half";
+    case Workload::WandFlood: return "wand_flood_t32";
+    case Workload::BucketFill: return "bucket_fill";
+    case Workload::QuickSelectMove: return "quick_select_move";
+    case Workload::FeatherFill: return "feather_fill_20px";
     }
     return "?";
 }
@@ -113,6 +117,10 @@ const char* workloadName(Workload w)
     case Workload::StackBlur: return "stackBlur radius 20 (RGBA block)";
     case Workload::FilterBlur: return "filter blur(10px) (premultiplied)";
     case Workload::Downscale: return "downscale 50%, high quality";
+    case Workload::WandFlood: return "magic wand, tolerance 32 (photo)";
+    case Workload::BucketFill: return "fill bucket, tolerance 90 RGB (photo)";
+    case Workload::QuickSelectMove: return "quick selection, one move (size 20)";
+    case Workload::FeatherFill: return "Fill through 20 px feathered selection";
     }
     return "?";
 }

@@ -16,9 +16,19 @@ namespace vl::bench {
 
 enum class Engine { Ours, Vips, Magick };
 
-// The five workloads, in table order.
-enum class Workload { CompositeNormal, CompositeModes, StackBlur, FilterBlur, Downscale };
-inline constexpr int kWorkloadCount = 5;
+// The workloads, in table order.
+enum class Workload {
+    CompositeNormal,
+    CompositeModes,
+    StackBlur,
+    FilterBlur,
+    Downscale,
+    WandFlood,
+    BucketFill,
+    QuickSelectMove,
+    FeatherFill
+};
+inline constexpr int kWorkloadCount = 9;
 
 const char* workloadName(Workload w);
 

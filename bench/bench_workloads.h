@@ -25,6 +25,16 @@ inline constexpr double kFilterSigma = 10.0;
 inline constexpr int kHalfWidth = 2000;
 inline constexpr int kHalfHeight = 1500;
 
+// The fill and selection rows: a flood seeded at the photo's centre. The
+// wand's tolerance bounds |dR| + |dG| + |dB| + |dA| by 3 x 32; the bucket's
+// fixed one bounds |dR| + |dG| + |dB| by 90. ImageMagick's floodfill uses
+// its fuzz distance, so it gets about the same per-channel reach.
+inline constexpr int kFloodX = 2000;
+inline constexpr int kFloodY = 1500;
+inline constexpr int kWandTolerance = 32;
+inline constexpr double kWandFuzz = 32.0 / 255;
+inline constexpr double kBucketFuzz = 30.0 / 255;
+
 // Timed runs per benchmark; the table shows their median.
 inline constexpr int kOurRuns = 5;
 inline constexpr int kVipsRuns = 3;
@@ -39,6 +49,8 @@ void registerOurRedrawBenchmarks();
 // Frees the redraw rows' document if a row left it (main calls it after the
 // runs, while the application object still exists).
 void releaseRedrawDocument();
+// The selection and fill tools on a photo-like layer (ours_fill.cpp).
+void registerOurFillBenchmarks();
 void registerVipsBenchmarks(const char* argv0);
 void registerMagickBenchmarks(const char* argv0);
 

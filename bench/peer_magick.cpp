@@ -207,6 +207,41 @@ void compositeModes(benchmark::State& state)
     compositeLayers(state, Workload::CompositeModes, true);
 }
 
+// `convert IN -fuzz F% -fill #ff00ff -floodfill +X+Y <seed colour> OUT`: the
+// flood of colour within the fuzz of the seed pixel's, on a deep copy.
+void floodfill(benchmark::State& state, Workload workload, double fuzz)
+{
+    const MagickRef image = fromRgba(makePhotoRgba(kWidth, kHeight), kWidth, kHeight);
+    DrawInfo* draw = AcquireDrawInfo();
+    Exception e;
+    e.check("QueryColorDatabase", QueryColorDatabase("#ff00ff", &draw->fill, e.get()) == MagickTrue);
+    for (auto _ : state) {
+        MagickRef target = deepCopy(image);
+        target.get()->fuzz = fuzz * QuantumRange;
+        const double s = secondsOf([&] {
+            MagickPixelPacket seed;
+            GetMagickPixelPacket(target.get(), &seed);
+            e.check("GetOneVirtualMagickPixel",
+                    GetOneVirtualMagickPixel(target.get(), kFloodX, kFloodY, &seed, e.get()) == MagickTrue);
+            e.check("FloodfillPaintImage", FloodfillPaintImage(target.get(), DefaultChannels, draw, &seed, kFloodX,
+                                                               kFloodY, MagickFalse) == MagickTrue);
+        });
+        state.SetIterationTime(s);
+        recordRun(workload, Engine::Magick, s);
+    }
+    DestroyDrawInfo(draw);
+}
+
+void wandPeer(benchmark::State& state)
+{
+    floodfill(state, Workload::WandFlood, kWandFuzz);
+}
+
+void bucketPeer(benchmark::State& state)
+{
+    floodfill(state, Workload::BucketFill, kBucketFuzz);
+}
+
 } // namespace
 
 void registerMagickBenchmarks(const char* argv0)
@@ -225,6 +260,8 @@ void registerMagickBenchmarks(const char* argv0)
     queueBenchmark(Workload::StackBlur, Engine::Magick, stackBlurPeer, kMagickRuns);
     queueBenchmark(Workload::FilterBlur, Engine::Magick, filterBlurPeer, kMagickRuns);
     queueBenchmark(Workload::Downscale, Engine::Magick, downscalePeer, kMagickRuns);
+    queueBenchmark(Workload::WandFlood, Engine::Magick, wandPeer, kMagickRuns);
+    queueBenchmark(Workload::BucketFill, Engine::Magick, bucketPeer, kMagickRuns);
 
     size_t depth = 0;
     const char* version = GetMagickVersion(&depth);
@@ -235,6 +272,10 @@ void registerMagickBenchmarks(const char* argv0)
             "EvaluateImageChannel pass per layer, timed");
     addNote("magick blurs: BlurImageChannel (separable Gaussian), all channels; stackBlur row radius 20 (the "
             "box's reach), blur(10px) row radius 30 = 3 sigma");
+    addNote("magick floods: FloodfillPaintImage from the seed pixel's colour (convert -fuzz F% -fill ... "
+            "-floodfill +2000+1500 colour), fuzz 12.5% for the wand row and 11.8% for the bucket row; its fuzz is a "
+            "distance over the channels, ours a sum of differences, so the regions differ somewhat; it has no "
+            "select-only flood, so both rows paint");
     addNote("magick downscale: ResizeImage to 2000x1500 with BoxFilter, blur 1.0 (a 2x2 average at 50%; ours at "
             "exactly 50% needs no mip level and draws bilinearly, much the same work; vips' lanczos3 does more)");
 }
