@@ -8,6 +8,8 @@
 #include "editor/core/kv_store.h"
 #include "editor/core/project_tabs.h"
 #include "editor/tools/tool_options.h"
+#include "editor/tools/tool_registry.h"
+#include "editor/tools/tool_table.h"
 #include "editor/tools/viewport.h"
 #include "editor/ui/app_config.h"
 #include "editor/ui/command_menu.h"
@@ -35,6 +37,16 @@
 using namespace vl;
 
 namespace {
+
+// The letter of a tool that has a shortcut but is not built yet (the text
+// tool's, say); Key_unknown when every lettered tool is built.
+Qt::Key unbuiltToolKey()
+{
+    for (const vl::ToolInfo& t : vl::toolTable())
+        if (t.key.size() == 1 && t.key[0].isLetter() && !vl::isToolRegistered(t.id))
+            return Qt::Key(Qt::Key_A + (t.key[0].toLower().unicode() - u'a'));
+    return Qt::Key_unknown;
+}
 
 class CommandMenus : public ::testing::Test {
 protected:
@@ -220,7 +232,7 @@ TEST_F(CommandMenus, KeysFollowTheFocusRuleTheCtrlTableAndTheSizeSteps)
         {"b elsewhere selects the brush", [&] { setTool(state(), options, QStringLiteral("hand")); }, nullptr,
          Qt::Key_B, {}, [&] { return state().tool == QStringLiteral("brush"); }},
         {"an unbuilt tool's letter does nothing", [&] { setTool(state(), options, QStringLiteral("hand")); }, nullptr,
-         Qt::Key_M, {}, [&] { return state().tool == QStringLiteral("hand"); }},
+         unbuiltToolKey(), {}, [&] { return state().tool == QStringLiteral("hand"); }},
         {"x swaps colours", [&] { state().fgColor = QStringLiteral("#111111"); state().bgColor = QStringLiteral("#eeeeee"); },
          nullptr, Qt::Key_X, {}, [&] { return state().fgColor == QStringLiteral("#eeeeee"); }},
         {"Ctrl+Shift+N adds a layer", [] {}, nullptr, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier,

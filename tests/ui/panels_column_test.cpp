@@ -73,8 +73,8 @@ protected:
 
 TEST_F(PanelsColumn, PanelsTakeTheirTablePlaceWhateverTheCallOrder)
 {
-    EXPECT_EQ(dockedIds(),
-              (QStringList{"panel-nav", "panel-histogram", "panel-color", "panel-layers", "panel-fx", "panel-history"}));
+    EXPECT_EQ(dockedIds(), (QStringList{"panel-nav", "panel-histogram", "panel-color", "panel-layers", "panel-fx",
+                                        "panel-history", "panel-channels"}));
     for (const char* id : {"panel-nav", "panel-histogram"}) {
         EXPECT_FALSE(panel(id)->isShown()) << id;
         EXPECT_TRUE(panel(id)->isCollapsed()) << id;
@@ -87,9 +87,10 @@ TEST_F(PanelsColumn, PanelsTakeTheirTablePlaceWhateverTheCallOrder)
     // Later features register in any order.
     column()->addPanel(QStringLiteral("panel-ndfilters"), QStringLiteral("Smart Filters"), new QWidget, true, false);
     column()->addPanel(QStringLiteral("panel-extra"), QStringLiteral("Extra"), new QWidget, false, false);
-    column()->addPanel(QStringLiteral("panel-channels"), QStringLiteral("Channels"), new QWidget, true, false);
+    column()->addPanel(QStringLiteral("panel-comps"), QStringLiteral("Layer Comps"), new QWidget, true, false);
     EXPECT_EQ(dockedIds(), (QStringList{"panel-nav", "panel-histogram", "panel-color", "panel-layers", "panel-fx",
-                                        "panel-history", "panel-channels", "panel-ndfilters", "panel-extra"}));
+                                        "panel-history", "panel-channels", "panel-comps", "panel-ndfilters",
+                                        "panel-extra"}));
 }
 
 TEST_F(PanelsColumn, HeadAndToggleCollapseAndVisibilityToasts)
@@ -146,7 +147,7 @@ TEST_F(PanelsColumn, AHeadDragOfTenIsAClickAndSixteenDetaches)
     QTest::mouseClick(dock, Qt::LeftButton);
     EXPECT_FALSE(history->isDetached());
     EXPECT_FALSE(dock->isVisible());
-    EXPECT_EQ(dockedIds().last(), QStringLiteral("panel-history"));
+    EXPECT_EQ(dockedIds().value(dockedIds().indexOf(QStringLiteral("panel-fx")) + 1), QStringLiteral("panel-history"));
     EXPECT_TRUE(column()->panelStates().at(QStringLiteral("panel-history")).left.isEmpty());
 }
 
