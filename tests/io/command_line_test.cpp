@@ -155,6 +155,57 @@ TEST_F(CommandLine, RunAppliesCommandsInOrderThenWrites)
     EXPECT_EQ(layers[2].toObject().value("blendMode").toString(), QStringLiteral("screen"));
 }
 
+// Selection commands run headless, and the selection, with the saved ones,
+// rides in the written project file and comes back when it is opened.
+TEST_F(CommandLine, SelectionCommandsRunHeadlessAndTheSelectionComesBackFromTheFile)
+{
+    const vl::CommandLineResult r = vl::runCommandLine(
+        {"run", threeLayerProject(), "--do", "selectLayer index=2", "--do", "selectShape type=rect x=0 y=0 w=10 h=10",
+         "--do", "deleteSelection", "-o", path("cut.vlp")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+
+    vl::EditorState opened;
+    vltest::FakePlatform platform;
+    opened.platform = &platform;
+    ASSERT_TRUE(vl::openProjectRecord(opened, read(path("cut.vlp"))));
+    ASSERT_TRUE(opened.selection.has_value());
+    EXPECT_EQ(opened.selection->type, QStringLiteral("rect"));
+    EXPECT_EQ(opened.selection->bounds(), QRectF(0, 0, 10, 10));
+    const vl::Layer& base = opened.layers.back();
+    ASSERT_EQ(base.name, QStringLiteral("Base"));
+    EXPECT_EQ(qAlpha(base.canvas.pixel(5, 5)), 0);
+    EXPECT_EQ(qAlpha(base.canvas.pixel(9, 9)), 0);
+    EXPECT_EQ(base.canvas.pixel(10, 10), qRgb(40, 50, 128));
+
+    // Saved selections, a feathered inverted lasso among them, through a
+    // file on disk.
+    vl::Selection lasso;
+    lasso.type = QStringLiteral("lasso");
+    lasso.path = {{2, 2}, {30, 4}, {16, 40}};
+    lasso.x = 2;
+    lasso.y = 2;
+    lasso.w = 28;
+    lasso.h = 38;
+    lasso.feather = 6;
+    lasso.inverted = true;
+    opened.savedSelections = {{QStringLiteral("Face"), lasso}, {QStringLiteral("Box"), *opened.selection}};
+    opened.selection = lasso;
+    {
+        QFile f(path("saved.vlp"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(vl::buildProjectRecord(vl::captureProject(opened)));
+    }
+    vl::EditorState again;
+    again.platform = &platform;
+    ASSERT_TRUE(vl::openProjectRecord(again, read(path("saved.vlp"))));
+    ASSERT_EQ(again.savedSelections.size(), 2u);
+    EXPECT_EQ(again.savedSelections[0].name, QStringLiteral("Face"));
+    EXPECT_EQ(again.savedSelections[0].selection, lasso);
+    EXPECT_EQ(again.savedSelections[1].selection, opened.savedSelections[1].selection);
+    ASSERT_TRUE(again.selection.has_value());
+    EXPECT_EQ(*again.selection, lasso);
+}
+
 TEST_F(CommandLine, BadInputGivesAStatusAndOneLine)
 {
     QFile junk(path("junk.png"));

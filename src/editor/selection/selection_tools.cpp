@@ -293,9 +293,7 @@ void magicWandSelect(EditorState& state, double x, double y, int tolerance)
     uint8_t seed[4];
     unpremultiplyPixel(reinterpret_cast<const uint32_t*>(layer->canvas.constScanLine(sy))[sx], seed);
     const int limit = 3 * std::clamp(tolerance, 0, 255);
-    std::vector<uint8_t> cells = matchCells(layer->canvas, [&](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-        return std::abs(r - seed[0]) + std::abs(g - seed[1]) + std::abs(b - seed[2]) + std::abs(a - seed[3]) <= limit;
-    });
+    std::vector<uint8_t> cells = matchCellsNear(layer->canvas, seed, limit, /*withAlpha=*/true);
     const FloodExtent e = floodCells(cells, cw, ch, sx, sy, [](int, int, int) {});
     if (e.count == 0)
         return;

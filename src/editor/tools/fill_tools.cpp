@@ -219,9 +219,7 @@ void bucketFill(EditorState& state, double x, double y)
     if (seed[0] == fg.r && seed[1] == fg.g && seed[2] == fg.b && seed[3] == 255)
         return;
 
-    std::vector<uint8_t> cells = matchCells(layer->canvas, [&](uint8_t r, uint8_t g, uint8_t b, uint8_t) {
-        return std::abs(r - seed[0]) + std::abs(g - seed[1]) + std::abs(b - seed[2]) <= kBucketTolerance;
-    });
+    std::vector<uint8_t> cells = matchCellsNear(layer->canvas, seed, kBucketTolerance, /*withAlpha=*/false);
     const uint32_t paint = 0xff000000u | uint32_t(fg.r) << 16 | uint32_t(fg.g) << 8 | uint32_t(fg.b);
     uchar* bits = layer->canvas.bits(); // one detach, before the spans are written
     const qsizetype stride = layer->canvas.bytesPerLine();

@@ -119,5 +119,37 @@ TEST(MatchCells, ComparesNonPremultipliedChannels)
     EXPECT_EQ(fromArgb, (std::vector<uint8_t>{0, kFloodOpen, 0}));
 }
 
+// The four-at-a-time test agrees with the plain per-pixel one on mixed
+// opaque and translucent rows whose widths are not multiples of four, near
+// the limit on both sides, with and without alpha.
+TEST(MatchCells, NearTestAgreesWithThePerPixelTest)
+{
+    std::mt19937 rng(11);
+    for (const int w : {1, 3, 4, 7, 33}) {
+        QImage img(w, 9, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < w; ++x) {
+                // Colours around the target, mostly opaque; every fifth translucent.
+                const int spread = int(rng() % 60);
+                const int a = (x + y) % 5 == 0 ? int(rng() % 256) : 255;
+                img.setPixel(x, y, qPremultiply(qRgba(std::clamp(120 + spread - 30, 0, 255),
+                                                      std::clamp(90 + int(rng() % 40) - 20, 0, 255),
+                                                      std::clamp(60 + int(rng() % 40) - 20, 0, 255), a)));
+            }
+        const uint8_t target[4] = {120, 90, 60, 255};
+        for (const bool withAlpha : {true, false})
+            for (const int limit : {0, 20, 45, 90, 765}) {
+                const auto reference = matchCells(img, [&](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+                    int d = std::abs(r - target[0]) + std::abs(g - target[1]) + std::abs(b - target[2]);
+                    if (withAlpha)
+                        d += std::abs(a - target[3]);
+                    return d <= limit;
+                });
+                EXPECT_EQ(matchCellsNear(img, target, limit, withAlpha), reference)
+                    << "width " << w << " limit " << limit << " alpha " << withAlpha;
+            }
+    }
+}
+
 } // namespace
 } // namespace vl

@@ -87,6 +87,12 @@ FloodExtent floodCells(std::vector<uint8_t>& cells, int w, int h, int sx, int sy
 template <class Match>
 std::vector<uint8_t> matchCells(const QImage& surface, Match&& match);
 
+// matchCells for the commonest test, a summed channel difference: open where
+// |r - target r| + |g - target g| + |b - target b| (+ |a - target a| when
+// `withAlpha`) <= limit, over non-premultiplied channels. Opaque pixels are
+// tested four at a time without unpremultiplying.
+std::vector<uint8_t> matchCellsNear(const QImage& surface, const uint8_t target[4], int limit, bool withAlpha);
+
 } // namespace vl
 
 #include "editor/imaging/kernels/flood_fill_impl.h"
