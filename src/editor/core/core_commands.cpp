@@ -5,6 +5,7 @@
 #include "editor/core/compositor.h"
 #include "editor/core/editor_state.h"
 #include "editor/core/history.h"
+#include "editor/core/image_transforms.h"
 #include "editor/core/layer_arrange.h"
 #include "editor/core/layer_masks.h"
 #include "editor/core/layer_merge.h"
@@ -239,6 +240,7 @@ void registerCoreCommands(CommandRegistry& r)
     r.add(exportLayerCmd);
 
     registerFillCommands(r);
+    registerImageTransformCommands(r);
 }
 
 } // namespace vl
