@@ -9,6 +9,7 @@
 #include "editor/ui/distribute_align_popover.h"
 #include "editor/ui/editor_controller.h"
 #include "editor/ui/editor_screen.h"
+#include "editor/ui/filter_dialog.h"
 #include "editor/ui/option_bar.h"
 #include "editor/ui/selection_ui.h"
 #include "editor/ui/shell_command.h"
@@ -90,6 +91,7 @@ void EditorController::registerShellCommands()
                            c.distributeAlignPopover()->toggle(anchor);
                        }));
     SelectionUi::registerCommands();
+    FilterDialog::registerCommands();
 }
 
 } // namespace vl
