@@ -17,6 +17,7 @@
 #include "editor/io/project_file.h"
 #include "editor/selection/selection_commands.h"
 #include "editor/tools/fill_commands.h"
+#include "editor/tools/free_crop.h"
 #include "editor/tools/guides.h"
 #include "editor/tools/tool_registry.h"
 #include "editor/tools/tool_table.h"
@@ -243,6 +244,7 @@ void registerCoreCommands(CommandRegistry& r)
     registerFillCommands(r);
     registerImageTransformCommands(r);
     registerFilterCommands(r);
+    registerFreeCropCommands(r);
 }
 
 } // namespace vl

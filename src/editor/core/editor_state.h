@@ -149,6 +149,11 @@ struct EditorState {
     bool strokeOnMask = false;                 // _strokeTarget is the layer's mask
     QImage strokeBackup;                       // _strokeBackup: the target as it was at the press
 
+    // Free crop (pen-crop tool): the polygon's document points in click
+    // order, whether it is closed, and the pointer for its rubber band.
+    std::vector<QPointF> penCropPoints;
+    bool penCropClosed = false;          // _penCropClosed
+    std::optional<QPointF> penCropMouse; // _penCropMouseX, _penCropMouseY
     // Canvas area and pointer feedback.
     QSizeF viewSize{0, 0};            // the canvas area in screen pixels
     QString cursor = QStringLiteral("move"); // cursor name of the canvas area

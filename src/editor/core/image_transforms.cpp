@@ -212,15 +212,7 @@ bool canvasSize(EditorState& state, int width, int height, const QString& anchor
             continue;
         }
         // The window of the old surface that lands on `kept` (outside: transparent).
-        const QRect window = kept.translated(-off - at);
-        if (layer.mask) {
-            const QImage mask = layer.mask->copy(0, 0, layer.width(), layer.height());
-            layer.mask = mask.copy(window);
-            layer.maskCache = QImage();
-        }
-        layer.canvas = layer.canvas.copy(window);
-        layer.x = kept.x();
-        layer.y = kept.y();
+        cutLayerTo(layer, kept.translated(-off - at), kept.topLeft());
     }
     state.docW = width;
     state.docH = height;

@@ -162,4 +162,17 @@ void applyPlacement(Layer& layer, const LayerPlacement& placement, ResampleQuali
     layer.y = placement.rect.y();
 }
 
+void cutLayerTo(Layer& layer, const QRect& window, QPoint pos)
+{
+    if (layer.mask) {
+        const QImage mask = layer.mask->size() == layer.canvas.size() ? *layer.mask
+                                                                       : layer.mask->copy(0, 0, layer.width(), layer.height());
+        layer.mask = mask.copy(window);
+        layer.maskCache = QImage();
+    }
+    layer.canvas = layer.canvas.copy(window);
+    layer.x = pos.x();
+    layer.y = pos.y();
+}
+
 } // namespace vl

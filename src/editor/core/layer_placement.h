@@ -38,4 +38,9 @@ LayerPlacement placeLayer(const Layer& layer, const QTransform& docMap);
 // mask pixels beyond the surface never show) by `placement`.
 void applyPlacement(Layer& layer, const LayerPlacement& placement, ResampleQuality quality);
 
+// Keeps the window `window` of the layer's surface (layer pixels; parts
+// beyond the surface come out transparent) and of its mask, and puts the
+// result at `pos` in the document.
+void cutLayerTo(Layer& layer, const QRect& window, QPoint pos);
+
 } // namespace vl

@@ -4,6 +4,8 @@
 #include "editor/selection/selection_tools.h"
 #include "editor/tools/brush_tools.h"
 #include "editor/tools/fill_tools.h"
+#include "editor/tools/free_crop.h"
+#include "editor/tools/straighten.h"
 #include "editor/tools/tool_table.h"
 #include "editor/tools/view_tools.h"
 
@@ -47,6 +49,8 @@ std::map<QString, ToolFactory>& factories()
         {QStringLiteral("gradient"), makeGradientTool},
         {QStringLiteral("shape"), makeShapeTool},
         {QStringLiteral("eyedropper"), makeEyedropperTool},
+        {QStringLiteral("straighten"), makeStraightenTool},
+        {QStringLiteral("pen-crop"), makeFreeCropTool},
     };
     return map;
 }
