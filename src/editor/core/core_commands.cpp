@@ -15,6 +15,7 @@
 #include "editor/io/raster_export.h"
 #include "editor/io/raster_import.h"
 #include "editor/io/project_file.h"
+#include "editor/io/psd_import.h"
 #include "editor/selection/selection_commands.h"
 #include "editor/tools/fill_commands.h"
 #include "editor/tools/free_crop.h"
@@ -240,6 +241,7 @@ void registerCoreCommands(CommandRegistry& r)
     });
     exportLayerCmd.params.push_back(integer("index", -1, 9999, -1));
     r.add(exportLayerCmd);
+    registerPsdCommands(r);
 
     registerFillCommands(r);
     registerImageTransformCommands(r);

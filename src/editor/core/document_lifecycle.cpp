@@ -124,6 +124,8 @@ void runNewDocumentSequence(EditorState& state, NewDocumentRequest request)
     state.historyIdx = -1;
 
     state.layers.push_back(std::move(request.firstLayer));
+    for (Layer& layer : request.layersBelow)
+        state.layers.push_back(std::move(layer));
     state.activeLayerIdx = 0;
     // The old indices and mask editing refer to layers that are gone.
     state.selectedLayerIdxs = {0};

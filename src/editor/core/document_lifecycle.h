@@ -26,6 +26,8 @@ struct NewDocumentRequest {
     int width = 1200;
     int height = 800;
     Layer firstLayer{QStringLiteral("Background"), 1, 1};
+    // Further layers under the first one, top first (an imported stack).
+    std::vector<Layer> layersBelow;
     QString tabName;
     QString historyLabel;
     // The tab counter value the name was built from ("Untitled 2" -> 2), or 0

@@ -5,6 +5,7 @@
 #include "editor/core/editor_state.h"
 #include "editor/core/platform.h"
 #include "editor/io/project_file.h"
+#include "editor/io/psd_import.h"
 #include "editor/io/raster_export.h"
 #include "editor/io/raster_import.h"
 
@@ -24,7 +25,7 @@ const char kUsage[] =
     "  (no verb)                      start the editor\n"
     "  convert IN OUT [--scale S] [--quality Q]\n"
     "                                 open IN (an image or a .vlp project) and write OUT,\n"
-    "                                 by its extension: .png .jpg .jpeg .webp or .vlp\n"
+    "                                 by its extension: .png .jpg .jpeg .webp .psd or .vlp\n"
     "  info IN                        print the document and its layers as JSON\n"
     "  run IN --do \"COMMAND name=value ...\" [--do ...] -o OUT\n"
     "                                 run registered commands on IN, then write OUT\n"
@@ -118,6 +119,8 @@ std::optional<QString> writeOutput(EditorState& state, BatchPlatform& platform, 
     bool ok = false;
     if (suffix == QLatin1String("vlp")) {
         ok = saveProject(state);
+    } else if (suffix == QLatin1String("psd")) {
+        ok = exportAsPSD(state);
     } else {
         ExportSettings settings;
         if (suffix == QLatin1String("png"))
@@ -127,7 +130,7 @@ std::optional<QString> writeOutput(EditorState& state, BatchPlatform& platform, 
         else if (suffix == QLatin1String("webp"))
             settings.format = ExportFormat::Webp;
         else
-            return QStringLiteral("cannot write %1: unknown output type \".%2\" (png, jpg, webp or vlp)").arg(path, suffix);
+            return QStringLiteral("cannot write %1: unknown output type \".%2\" (png, jpg, webp, psd or vlp)").arg(path, suffix);
         settings.scale = options.scale;
         settings.quality = options.quality;
         ok = doExport(state, settings);

@@ -9,6 +9,7 @@
 #include "editor/core/platform.h"
 #include "editor/core/project_tabs.h"
 #include "editor/io/image_decoder.h"
+#include "editor/io/psd_import.h"
 
 #include <cmath>
 
@@ -121,6 +122,8 @@ QString nameWithoutExtension(const QString& fileName)
 
 bool openImageFile(EditorState& state, const ChosenFile& file)
 {
+    if (looksLikePsd(file.bytes))
+        return openPsdFile(state, file);
     const QImage image = decodeForLayer(state, file);
     if (image.isNull())
         return false;
