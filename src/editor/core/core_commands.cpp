@@ -12,6 +12,7 @@
 #include "editor/core/layer_ops.h"
 #include "editor/core/project_tabs.h"
 #include "editor/imaging/filter_commands.h"
+#include "editor/imaging/tone_commands.h"
 #include "editor/io/raster_export.h"
 #include "editor/io/raster_import.h"
 #include "editor/io/project_file.h"
@@ -246,6 +247,7 @@ void registerCoreCommands(CommandRegistry& r)
     registerFillCommands(r);
     registerImageTransformCommands(r);
     registerFilterCommands(r);
+    registerToneCommands(r);
     registerFreeCropCommands(r);
 }
 

@@ -14,6 +14,7 @@
 #include <QSizeF>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -166,6 +167,11 @@ struct EditorState {
     // Status bar fields (the size and zoom readouts are computed on demand).
     QString statusPosition;
     QString statusTool = QStringLiteral("Move");
+
+    // Before/After: each document's picture as its image was opened, by
+    // project id, and whether the view shows it in place of the layers.
+    std::map<QString, QImage> beforeImages; // _beforeSnapshot
+    bool showingBefore = false;              // _showingBefore
 
     // Rulers, grid, guides.
     bool showRulers = true;

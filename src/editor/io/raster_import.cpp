@@ -8,6 +8,7 @@
 #include "editor/core/history.h"
 #include "editor/core/platform.h"
 #include "editor/core/project_tabs.h"
+#include "editor/imaging/before_after.h"
 #include "editor/io/image_decoder.h"
 #include "editor/io/psd_import.h"
 
@@ -95,6 +96,7 @@ void showOpenedImage(EditorState& state)
     state.notify().fitRequested();
     pushHistory(state, QStringLiteral("Open Image"));
     state.notify().layerEffectsChanged();
+    saveBeforeSnapshot(state);
 }
 
 } // namespace
