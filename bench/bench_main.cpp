@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     registerOurFillBenchmarks();
     registerVipsBenchmarks(argv[0]);
     registerMagickBenchmarks(argv[0]);
+    registerFilterBenchmarks();
     registerQueued();
 
     // 256 MB each way: past the last-level cache (64 MB copies still ran

@@ -59,6 +59,12 @@ const char* workloadKey(Workload w)
     case Workload::BucketFill: return "bucket_fill";
     case Workload::QuickSelectMove: return "quick_select_move";
     case Workload::FeatherFill: return "feather_fill_20px";
+    case Workload::FilterGaussian: return "filter_gaussian_r10";
+    case Workload::FilterSharpen: return "filter_sharpen_50";
+    case Workload::FilterNoise: return "filter_noise_25";
+    case Workload::FilterMotionBlur: return "filter_motion_10";
+    case Workload::FilterRadialBlur: return "filter_radial_5";
+    case Workload::PreviewStep: return "filter_preview_step";
     }
     return "?";
 }
@@ -121,6 +127,12 @@ const char* workloadName(Workload w)
     case Workload::BucketFill: return "fill bucket, tolerance 90 RGB (photo)";
     case Workload::QuickSelectMove: return "quick selection, one move (size 20)";
     case Workload::FeatherFill: return "Fill through 20 px feathered selection";
+    case Workload::FilterGaussian: return "Gaussian Blur filter, radius 10";
+    case Workload::FilterSharpen: return "Sharpen filter, 50%";
+    case Workload::FilterNoise: return "Add Noise filter, 25";
+    case Workload::FilterMotionBlur: return "Motion Blur filter, 10 px at 30 deg";
+    case Workload::FilterRadialBlur: return "Radial Blur filter, 5";
+    case Workload::PreviewStep: return "filter preview step (UI thread busy)";
     }
     return "?";
 }

@@ -26,9 +26,15 @@ enum class Workload {
     WandFlood,
     BucketFill,
     QuickSelectMove,
-    FeatherFill
+    FeatherFill,
+    FilterGaussian,
+    FilterSharpen,
+    FilterNoise,
+    FilterMotionBlur,
+    FilterRadialBlur,
+    PreviewStep
 };
-inline constexpr int kWorkloadCount = 9;
+inline constexpr int kWorkloadCount = 15;
 
 const char* workloadName(Workload w);
 

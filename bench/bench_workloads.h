@@ -51,6 +51,9 @@ void registerOurRedrawBenchmarks();
 void releaseRedrawDocument();
 // The selection and fill tools on a photo-like layer (ours_fill.cpp).
 void registerOurFillBenchmarks();
+// The filter library's rows and their peers (filters_bench.cpp); after the
+// peers' registration, which starts their engines.
+void registerFilterBenchmarks();
 void registerVipsBenchmarks(const char* argv0);
 void registerMagickBenchmarks(const char* argv0);
 
