@@ -157,10 +157,10 @@ TEST_F(CommandMenus, ItemsFollowTheRegistryAndTheirRules)
             EXPECT_TRUE(registered) << label.toStdString();
         }
     }
-    // The histogram has no panel yet; the navigator has.
+    // The navigator and the histogram panels can be shown and hidden.
     const QStringList view = labels(menu("View"));
     EXPECT_TRUE(view.contains(QStringLiteral("Show Navigator")));
-    EXPECT_FALSE(view.contains(QStringLiteral("Show Histogram")));
+    EXPECT_TRUE(view.contains(QStringLiteral("Show Histogram")));
 
     // Enabled by the command's rule when the menu opens: nothing to redo,
     // then something.

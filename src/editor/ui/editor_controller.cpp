@@ -32,6 +32,7 @@
 #include "editor/ui/panel_column.h"
 #include "editor/ui/qt_platform.h"
 #include "editor/ui/selection_ui.h"
+#include "editor/ui/tone_ui.h"
 #include "editor/ui/tab_strip.h"
 #include "editor/ui/tool_bar.h"
 #include "editor/ui/view_cursor.h"
@@ -151,6 +152,7 @@ void EditorController::buildEditor()
     m_screens->addWidget(m_editor);
     m_distributeAlign = new DistributeAlignPopover(m_state, m_editor);
     m_selectionUi = new SelectionUi(*this);
+    new ToneUi(*this);
     m_editor->showDocumentSize(m_state.docW, m_state.docH);
     m_editor->showZoom(m_state.zoom);
 

@@ -141,6 +141,9 @@ bool KeyHandler::handleKey(QKeyEvent& event)
             endPan();
             return true;
         }
+        // The before-image shows while backslash is held.
+        if (key == Qt::Key_Backslash && !event.isAutoRepeat() && state.showingBefore)
+            return runCommand(state, {QStringLiteral("showAfter"), {}});
         return false;
     }
     // The palette's toggle comes before everything, text fields included
@@ -179,6 +182,11 @@ bool KeyHandler::handleKey(QKeyEvent& event)
     }
     if (mods & Qt::AltModifier)
         return false;
+    if (key == Qt::Key_Backslash) {
+        if (!event.isAutoRepeat())
+            runCommand(state, {QStringLiteral("showBefore"), {}});
+        return true;
+    }
 
     if (key == Qt::Key_Escape) {
         // An unfinished lasso or a press in progress is the tool's to end.

@@ -13,6 +13,7 @@
 #include "editor/ui/option_bar.h"
 #include "editor/ui/selection_ui.h"
 #include "editor/ui/shell_command.h"
+#include "editor/ui/tone_ui.h"
 
 namespace vl {
 
@@ -42,14 +43,12 @@ Command shellCommand(const char* id, const char* label, const char* category, co
 
 namespace {
 
-// The panels the Show items can toggle: the column's panels whose content
-// is built (the histogram's drawing belongs to the adjustments).
+// The panels the Show items can toggle: the column's panels.
 QStringList togglablePanels()
 {
     QStringList ids;
     for (const PanelInfo& info : panelTable())
-        if (info.id != QLatin1String("panel-histogram"))
-            ids << info.id;
+        ids << info.id;
     return ids;
 }
 
@@ -91,6 +90,7 @@ void EditorController::registerShellCommands()
                            c.distributeAlignPopover()->toggle(anchor);
                        }));
     SelectionUi::registerCommands();
+    ToneUi::registerCommands();
     FilterDialog::registerCommands();
 }
 
