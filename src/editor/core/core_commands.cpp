@@ -13,9 +13,11 @@
 #include "editor/core/project_tabs.h"
 #include "editor/imaging/filter_commands.h"
 #include "editor/imaging/tone_commands.h"
+#include "editor/io/clipboard.h"
 #include "editor/io/raster_export.h"
 #include "editor/io/raster_import.h"
 #include "editor/io/project_file.h"
+#include "editor/io/tiff_svg_files.h"
 #include "editor/io/psd_import.h"
 #include "editor/selection/selection_commands.h"
 #include "editor/tools/fill_commands.h"
@@ -242,6 +244,8 @@ void registerCoreCommands(CommandRegistry& r)
     });
     exportLayerCmd.params.push_back(integer("index", -1, 9999, -1));
     r.add(exportLayerCmd);
+    registerTiffSvgCommands(r);
+    registerClipboardCommands(r);
     registerPsdCommands(r);
 
     registerFillCommands(r);

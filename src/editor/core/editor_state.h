@@ -25,6 +25,7 @@ class QTimer;
 namespace vl {
 
 class Platform;
+struct ClipboardContent;
 class Tool;
 class ToolOptions;
 
@@ -187,6 +188,10 @@ struct EditorState {
     int tabCounter = 1; // _tabCounter
     Screen screen = Screen::Welcome;
     bool launched = false; // the editor screen was shown at least once this run
+
+    // The editor's own clipboard (_clipboard, io/clipboard.h): what the last
+    // cut or copy took; kept across tabs, replaced by the next cut or copy.
+    std::shared_ptr<ClipboardContent> clipboard;
 
     // Projects.
     // The project id of each entry of `projects`, same order; entries added

@@ -2,6 +2,8 @@
 // check; see image_decoder.h.
 #include "editor/io/image_decoder.h"
 
+#include "editor/io/tiff_codec.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
@@ -196,14 +198,6 @@ bool bmpComplete(const Bytes& b)
     return b.has(0, offBits + stride * rows);
 }
 
-QString tooLargeMessage(QSize size, const DecodeLimits& limits)
-{
-    // Three significant digits: "268" for the default, "0.05" for a tight cap.
-    const QString megapixels = QLocale::c().toString(double(limits.maxPixels) / 1e6, 'g', 3);
-    return QStringLiteral("Image is too large (%1 \u00d7 %2); the limit is %3 megapixels")
-        .arg(size.width()).arg(size.height()).arg(megapixels);
-}
-
 bool overBudget(QSize size, const DecodeLimits& limits)
 {
     return qint64(size.width()) * size.height() > limits.maxPixels;
@@ -260,7 +254,7 @@ Attempt decodeAs(const QByteArray& bytes, const QByteArray& format, const Decode
     // huge is never decoded, whatever its real content.
     const QSize declared = reader.size();
     if (declared.isValid() && overBudget(declared, limits)) {
-        a.result.error = tooLargeMessage(declared, limits);
+        a.result.error = imageTooLargeMessage(declared, limits);
         return a;
     }
     if (!looksComplete(bytes, a.format)) {
@@ -283,7 +277,7 @@ Attempt decodeAs(const QByteArray& bytes, const QByteArray& format, const Decode
         return a;
     }
     if (overBudget(image.size(), limits)) {
-        a.result.error = tooLargeMessage(image.size(), limits);
+        a.result.error = imageTooLargeMessage(image.size(), limits);
         return a;
     }
     // Opaque pictures arrive as RGB32, whose alpha byte is already 0xff: the
@@ -295,6 +289,14 @@ Attempt decodeAs(const QByteArray& bytes, const QByteArray& format, const Decode
 }
 
 } // namespace
+
+QString imageTooLargeMessage(QSize size, const DecodeLimits& limits)
+{
+    // Three significant digits: "268" for the default, "0.05" for a tight cap.
+    const QString megapixels = QLocale::c().toString(double(limits.maxPixels) / 1e6, 'g', 3);
+    return QStringLiteral("Image is too large (%1 \u00d7 %2); the limit is %3 megapixels")
+        .arg(size.width()).arg(size.height()).arg(megapixels);
+}
 
 bool looksComplete(const QByteArray& bytes, const QByteArray& format)
 {
@@ -318,6 +320,12 @@ QSize peekImageSize(const QByteArray& bytes, QString* format)
         format->clear();
     if (bytes.isEmpty())
         return {};
+    if (hasTiffSignature(bytes)) {
+        const QSize size = peekTiffSize(bytes);
+        if (format && size.isValid())
+            *format = QStringLiteral("tiff");
+        return size;
+    }
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -343,6 +351,11 @@ DecodedImage decodeImage(const QByteArray& bytes, const QString& nameHint, const
                         .arg((bytes.size() + mb - 1) / mb).arg(limits.maxBytes / mb);
         return out;
     }
+
+    // TIFF goes to libtiff directly: its RGBA reader covers far more variants
+    // (CMYK, tiles, JPEG inside) than the image plugin.
+    if (hasTiffSignature(bytes))
+        return decodeTiff(bytes, limits);
 
     // Content first: misnamed files are common. Formats without a signature
     // (TGA) can be mistaken for one with a weak signature (a TGA header can

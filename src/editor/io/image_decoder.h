@@ -31,6 +31,9 @@ struct DecodedImage {
 DecodedImage decodeImage(const QByteArray& bytes, const QString& nameHint = {},
                          const DecodeLimits& limits = {});
 
+// "Image is too large (W × H); the limit is N megapixels".
+QString imageTooLargeMessage(QSize size, const DecodeLimits& limits);
+
 // The size the header declares, without decoding pixels; invalid when the
 // bytes are not a readable image. `format` receives the detected format name
 // ("png", "jpeg", ...).
