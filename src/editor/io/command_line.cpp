@@ -8,6 +8,7 @@
 #include "editor/io/psd_import.h"
 #include "editor/io/raster_export.h"
 #include "editor/io/raster_import.h"
+#include "editor/io/tiff_svg_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +26,7 @@ const char kUsage[] =
     "  (no verb)                      start the editor\n"
     "  convert IN OUT [--scale S] [--quality Q]\n"
     "                                 open IN (an image or a .vlp project) and write OUT,\n"
-    "                                 by its extension: .png .jpg .jpeg .webp .psd or .vlp\n"
+    "                                 by its extension: .png .jpg .jpeg .webp .tif .tiff .svg .psd or .vlp\n"
     "  info IN                        print the document and its layers as JSON\n"
     "  run IN --do \"COMMAND name=value ...\" [--do ...] -o OUT\n"
     "                                 run registered commands on IN, then write OUT\n"
@@ -100,7 +101,8 @@ std::optional<QString> openInput(EditorState& state, BatchPlatform& platform, co
     ChosenFile chosen{name, mediaTypeForName(name), bytes};
     if (chosen.mediaType.isEmpty())
         chosen.mediaType = QStringLiteral("image/*");
-    if (!openImageFile(state, chosen))
+    const bool opened = suffix == QLatin1String("svg") ? openSvgDocument(state, chosen) : openImageFile(state, chosen);
+    if (!opened)
         return lastToast(platform, QStringLiteral("cannot open %1").arg(path));
     return std::nullopt;
 }
@@ -119,6 +121,10 @@ std::optional<QString> writeOutput(EditorState& state, BatchPlatform& platform, 
     bool ok = false;
     if (suffix == QLatin1String("vlp")) {
         ok = saveProject(state);
+    } else if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff")) {
+        ok = exportAsTiff(state);
+    } else if (suffix == QLatin1String("svg")) {
+        ok = exportAsSvg(state);
     } else if (suffix == QLatin1String("psd")) {
         ok = exportAsPSD(state);
     } else {
@@ -130,7 +136,7 @@ std::optional<QString> writeOutput(EditorState& state, BatchPlatform& platform, 
         else if (suffix == QLatin1String("webp"))
             settings.format = ExportFormat::Webp;
         else
-            return QStringLiteral("cannot write %1: unknown output type \".%2\" (png, jpg, webp, psd or vlp)").arg(path, suffix);
+            return QStringLiteral("cannot write %1: unknown output type \".%2\" (png, jpg, webp, tif, tiff, svg, psd or vlp)").arg(path, suffix);
         settings.scale = options.scale;
         settings.quality = options.quality;
         ok = doExport(state, settings);

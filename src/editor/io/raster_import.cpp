@@ -27,29 +27,18 @@ int roundHalfUp(double v)
 // Tells the user why `file` did not open.
 void refuseFile(EditorState& state, const ChosenFile& file, const QString& why)
 {
-    QString reason = why;
-    if (reason.size() > 1 && reason[0].isUpper() && reason[1].isLower())
-        reason[0] = reason[0].toLower();
-    state.toast(QStringLiteral("Cannot open %1: %2").arg(file.name, reason));
+    state.toast(cannotOpenMessage(file.name, why));
 }
 
 // The decoded image, or a null one (after saying why) when the file cannot
 // be used as a document or a layer.
 QImage decodeForLayer(EditorState& state, const ChosenFile& file)
 {
-    DecodedImage decoded = decodeImage(file.bytes, file.name);
-    if (!decoded.ok()) {
-        QString why = decoded.error.isEmpty() ? QStringLiteral("the file is not a readable image") : decoded.error;
-        if (why.endsWith(u'.'))
-            why.chop(1);
-        refuseFile(state, file, why);
-        return {};
-    }
-    if (!documentSizeAllowed(decoded.image.width(), decoded.image.height())) {
-        refuseFile(state, file, documentSizeRefusal(decoded.image.width(), decoded.image.height()));
-        return {};
-    }
-    return std::move(decoded.image);
+    QString refusal;
+    QImage image = decodeLayerImage(file, &refusal);
+    if (image.isNull())
+        state.toast(refusal);
+    return image;
 }
 
 QString mediaTypeOf(const ChosenFile& file)
@@ -87,19 +76,78 @@ void installImageDocument(EditorState& state, const QImage& image, const QString
 }
 
 // Views and panels follow the new document, which fills the view and
-// starts its history with "Open Image".
-void showOpenedImage(EditorState& state)
+// starts its history with `label`.
+void showOpenedImage(EditorState& state, const QString& label = QStringLiteral("Open Image"))
 {
     updateCanvasSize(state);
     state.notify().layersChanged();
     composite(state);
     state.notify().fitRequested();
-    pushHistory(state, QStringLiteral("Open Image"));
+    pushHistory(state, label);
     state.notify().layerEffectsChanged();
     saveBeforeSnapshot(state);
 }
 
 } // namespace
+
+QString asReason(const QString& sentence)
+{
+    QString reason = sentence;
+    if (reason.endsWith(u'.'))
+        reason.chop(1);
+    if (reason.size() > 1 && reason[0].isUpper() && reason[1].isLower())
+        reason[0] = reason[0].toLower();
+    return reason;
+}
+
+QString cannotOpenMessage(const QString& fileName, const QString& why)
+{
+    return QStringLiteral("Cannot open %1: %2").arg(fileName, asReason(why));
+}
+
+QImage decodeDocumentImage(const QByteArray& bytes, const QString& nameHint, const DecodeLimits& limits,
+                           QString* reason)
+{
+    DecodedImage decoded = decodeImage(bytes, nameHint, limits);
+    QString why;
+    if (!decoded.ok())
+        why = decoded.error.isEmpty() ? QStringLiteral("the file is not a readable image") : decoded.error;
+    else if (!documentSizeAllowed(decoded.image.width(), decoded.image.height()))
+        why = documentSizeRefusal(decoded.image.width(), decoded.image.height());
+    if (!why.isEmpty()) {
+        if (reason)
+            *reason = asReason(why);
+        return {};
+    }
+    return std::move(decoded.image);
+}
+
+QImage decodeLayerImage(const ChosenFile& file, QString* refusal)
+{
+    QString reason;
+    QImage image = decodeDocumentImage(file.bytes, file.name, {}, &reason);
+    if (image.isNull() && refusal)
+        *refusal = cannotOpenMessage(file.name, reason);
+    return image;
+}
+
+Layer fittedLayer(const QImage& image, const QString& name, int docW, int docH)
+{
+    const PlacedRect r = fitRule(image.width(), image.height(), docW, docH);
+    const bool asIs = r.width == image.width() && r.height == image.height();
+    Layer layer(name, asIs ? 1 : r.width, asIs ? 1 : r.height);
+    if (asIs) {
+        layer.canvas = image;
+    } else {
+        Context2D ctx(layer.canvas);
+        ctx.setImageSmoothingEnabled(true);
+        ctx.setImageSmoothingQuality(QStringLiteral("high"));
+        ctx.drawImage(image, 0, 0, r.width, r.height);
+    }
+    layer.x = r.x;
+    layer.y = r.y;
+    return layer;
+}
 
 PlacedRect fitRule(int w, int h, int docW, int docH)
 {
@@ -129,15 +177,21 @@ bool openImageFile(EditorState& state, const ChosenFile& file)
     const QImage image = decodeForLayer(state, file);
     if (image.isNull())
         return false;
+    openImageDocument(state, image, file.name, nameWithoutExtension(file.name), QStringLiteral("Open Image"));
+    return true;
+}
+
+void openImageDocument(EditorState& state, const QImage& image, const QString& layerName, const QString& tabName,
+                       const QString& historyLabel)
+{
     state.notify().leavingDocument();
 
     const bool hasActiveTab = state.activeTabIdx >= 0 && state.activeTabIdx < int(state.projects.size());
     if (hasActiveTab && !state.layers.empty())
         state.projects[size_t(state.activeTabIdx)] = snapshotOpenDocument(state);
 
-    installImageDocument(state, image, file.name);
+    installImageDocument(state, image, layerName);
 
-    const QString tabName = nameWithoutExtension(file.name);
     const bool makesFirstTab = state.screen != Screen::Editor && state.projects.empty();
     if (state.screen != Screen::Editor)
         launchEditor(state);
@@ -152,9 +206,8 @@ bool openImageFile(EditorState& state, const ChosenFile& file)
     }
     setActiveProjectId(state, newProjectId());
 
-    showOpenedImage(state);
+    showOpenedImage(state, historyLabel);
     state.notify().tabsChanged();
-    return true;
 }
 
 bool openImageOnWelcome(EditorState& state, const ChosenFile& file)
@@ -184,21 +237,17 @@ bool placeImageFile(EditorState& state, const ChosenFile& file)
     if (image.isNull())
         return false;
 
-    const PlacedRect r = fitRule(image.width(), image.height(), state.docW, state.docH);
-    const bool asIs = r.width == image.width() && r.height == image.height();
-    Layer layer(nameWithoutExtension(file.name), asIs ? 1 : r.width, asIs ? 1 : r.height);
-    if (asIs) {
-        layer.canvas = image;
-    } else {
-        Context2D ctx(layer.canvas);
-        ctx.setImageSmoothingEnabled(true);
-        ctx.setImageSmoothingQuality(QStringLiteral("high"));
-        ctx.drawImage(image, 0, 0, r.width, r.height);
-    }
-    layer.x = r.x;
-    layer.y = r.y;
+    Layer layer = fittedLayer(image, nameWithoutExtension(file.name), state.docW, state.docH);
     const QString name = layer.name;
 
+    insertTopLayer(state, std::move(layer));
+    pushHistory(state, QStringLiteral("Place \"%1\"").arg(name));
+    state.notify().layerEffectsChanged();
+    return true;
+}
+
+void insertTopLayer(EditorState& state, Layer layer)
+{
     state.layers.insert(state.layers.begin(), std::move(layer));
     state.activeLayerIdx = 0;
     state.selectedLayerIdxs = {0};
@@ -206,9 +255,6 @@ bool placeImageFile(EditorState& state, const ChosenFile& file)
     state.editingMask = false;
     state.notify().layersChanged();
     composite(state);
-    pushHistory(state, QStringLiteral("Place \"%1\"").arg(name));
-    state.notify().layerEffectsChanged();
-    return true;
 }
 
 void openFile(EditorState& state)

@@ -2,6 +2,9 @@
 // to the image) and Place Image as Layer (new layers under the fit rule).
 #pragma once
 
+#include "editor/io/image_decoder.h"
+
+#include <QImage>
 #include <QString>
 #include <vector>
 
@@ -9,6 +12,7 @@ namespace vl {
 
 struct EditorState;
 struct ChosenFile;
+class Layer;
 
 // Size and position of an image of w x h placed into a docW x docH document:
 // larger images are scaled by min(docW / w, docH / h) x 0.8, smaller ones
@@ -21,6 +25,28 @@ struct PlacedRect {
 };
 PlacedRect fitRule(int w, int h, int docW, int docH);
 
+// A decoder's sentence as a reason: first letter in lower case (unless it
+// starts a name), no final full stop.
+QString asReason(const QString& sentence);
+
+// "Cannot open NAME: reason".
+QString cannotOpenMessage(const QString& fileName, const QString& why);
+
+// The decoded picture of `bytes` when it can be a document or a layer
+// (decodes within `limits` and the document size limits); else a null
+// image and the reason in `reason`.
+QImage decodeDocumentImage(const QByteArray& bytes, const QString& nameHint, const DecodeLimits& limits,
+                           QString* reason);
+
+// The decoded picture of `file` when it can be a document or a layer
+// (decodes, within the document size limits); else a null image and the
+// message for the user in `refusal`.
+QImage decodeLayerImage(const ChosenFile& file, QString* refusal);
+
+// P2 to P4: a layer named `name` holding `image` under the fit rule, at its
+// centred place in a docW x docH document.
+Layer fittedLayer(const QImage& image, const QString& name, int docW, int docH);
+
 // "photo.final.png" -> "photo.final"; a name without "." stays whole.
 QString nameWithoutExtension(const QString& fileName);
 
@@ -29,6 +55,16 @@ QString nameWithoutExtension(const QString& fileName);
 // the history "Open Image". A file that does not decode (or has a side above
 // kMaxLayerSide) changes nothing and shows nothing. Returns whether it opened.
 bool openImageFile(EditorState& state, const ChosenFile& file);
+
+// The steps of O after decoding: `image` becomes the open document in a new
+// tab named `tabName`, with one layer `layerName` and the history
+// `historyLabel` (Open Image, Import TIFF, an image imported by address).
+void openImageDocument(EditorState& state, const QImage& image, const QString& layerName, const QString& tabName,
+                       const QString& historyLabel);
+
+// Puts `layer` at the top of the stack as the active and only selected
+// layer and redraws; the caller records the history step.
+void insertTopLayer(EditorState& state, Layer layer);
 
 // wsOpenImageFile (an image dropped on the welcome screen): the same
 // document, but put into the active tab under a new project id without
