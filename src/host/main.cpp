@@ -6,11 +6,13 @@
 #include "editor/ui/app_config.h"
 #include "editor/ui/editor_controller.h"
 #include "editor/ui/main_window.h"
+#include "editor/ui/url_fetch.h"
 #include "editor/ui/theme.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QNetworkAccessManager>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +74,16 @@ void exitAfterFirstPaint(QWidget& window)
     window.installEventFilter(new Watcher);
 }
 
+// `--import ADDRESS`: the image at that http or https address opens as the
+// document once the editor is up.
+QString importAddress(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--import") == 0)
+            return QString::fromLocal8Bit(argv[i + 1]);
+    return {};
+}
+
 int run(int argc, char** argv)
 {
     const vl::AppConfig config = vl::buildAppConfig();
@@ -91,6 +103,11 @@ int run(int argc, char** argv)
     if (qEnvironmentVariableIsSet("VL_QUIT_WHEN_SHOWN"))
         exitAfterFirstPaint(window);
     window.show();
+    QNetworkAccessManager network;
+    if (const QString address = importAddress(argc, argv); !address.isEmpty())
+        QTimer::singleShot(200, &editor, [&editor, &network, address] {
+            vl::importImageFromAddress(editor.state(), network, address);
+        });
     return QApplication::exec();
 }
 

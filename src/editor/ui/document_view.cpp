@@ -6,6 +6,7 @@
 #include "editor/core/compositor.h"
 #include "editor/core/editor_state.h"
 #include "editor/tools/viewport.h"
+#include "editor/ui/file_drops.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -46,6 +47,7 @@ DocumentView::DocumentView(EditorState& state, QWidget* parent)
     setMinimumSize(120, 120);
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
+    new FileDropTarget(state, this); // image files dropped here become layers
 }
 
 int DocumentView::addOverlayPainter(OverlayLevel level, OverlayPainter painter)
