@@ -53,6 +53,7 @@ int main(int argc, char** argv)
     registerVipsBenchmarks(argv[0]);
     registerMagickBenchmarks(argv[0]);
     registerFilterBenchmarks();
+    registerImageTransformBenchmarks();
     registerQueued();
 
     // 256 MB each way: past the last-level cache (64 MB copies still ran

@@ -65,6 +65,9 @@ const char* workloadKey(Workload w)
     case Workload::FilterMotionBlur: return "filter_motion_10";
     case Workload::FilterRadialBlur: return "filter_radial_5";
     case Workload::PreviewStep: return "filter_preview_step";
+    case Workload::RotateDocument: return "rotate_document_90";
+    case Workload::FlipDocument: return "flip_document_h";
+    case Workload::ImageSizeHalf: return "image_size_half";
     }
     return "?";
 }
@@ -133,6 +136,9 @@ const char* workloadName(Workload w)
     case Workload::FilterMotionBlur: return "Motion Blur filter, 10 px at 30 deg";
     case Workload::FilterRadialBlur: return "Radial Blur filter, 5";
     case Workload::PreviewStep: return "filter preview step (UI thread busy)";
+    case Workload::RotateDocument: return "Rotate 90° CW, 10 layers 4000x3000";
+    case Workload::FlipDocument: return "Flip Horizontal, 10 layers 4000x3000";
+    case Workload::ImageSizeHalf: return "Image Size 50%, high quality";
     }
     return "?";
 }

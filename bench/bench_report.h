@@ -32,9 +32,12 @@ enum class Workload {
     FilterNoise,
     FilterMotionBlur,
     FilterRadialBlur,
-    PreviewStep
+    PreviewStep,
+    RotateDocument,
+    FlipDocument,
+    ImageSizeHalf
 };
-inline constexpr int kWorkloadCount = 15;
+inline constexpr int kWorkloadCount = 18;
 
 const char* workloadName(Workload w);
 

@@ -54,6 +54,9 @@ void registerOurFillBenchmarks();
 // The filter library's rows and their peers (filters_bench.cpp); after the
 // peers' registration, which starts their engines.
 void registerFilterBenchmarks();
+// Rotate, flip and Image Size of large documents beside both peers
+// (image_transforms_bench.cpp); after the peers' registration.
+void registerImageTransformBenchmarks();
 void registerVipsBenchmarks(const char* argv0);
 void registerMagickBenchmarks(const char* argv0);
 
