@@ -120,9 +120,9 @@ TEST_F(CommandMenus, EveryMenuOpensAndEachRunsAnItem)
         EXPECT_TRUE(c.done());
         editor->newDocumentDialog()->hide();
     }
-    // Menus with nothing built have no title; the bar's right end runs
-    // undo and redo.
-    EXPECT_FALSE(menu("Filter")->menuAction()->isVisible());
+    // The Filter menu's title shows now that its filters are built; the
+    // bar's right end runs undo and redo.
+    EXPECT_TRUE(menu("Filter")->menuAction()->isVisible());
     auto* undoButton = editor->editorScreen()->findChild<QToolButton*>(QStringLiteral("menubar-undo"));
     ASSERT_NE(undoButton, nullptr);
     EXPECT_EQ(undoButton->toolTip(), QStringLiteral("Undo (Ctrl+Z)"));
