@@ -124,7 +124,7 @@ namespace {
 struct CountingTool : Tool {
     static inline int activations = 0;
     static inline int deactivations = 0;
-    QString id() const override { return QStringLiteral("crop"); }
+    QString id() const override { return QStringLiteral("pen"); }
     void activate(ToolContext&) override { ++activations; }
     void deactivate(ToolContext&) override { ++deactivations; }
 };
@@ -133,7 +133,7 @@ struct CountingTool : Tool {
 
 TEST(SetTool, ActivatesRegisteredToolsRunsHooksAndKeepsTheToolOnReselect)
 {
-    registerTool(QStringLiteral("crop"), [] { return std::make_unique<CountingTool>(); });
+    registerTool(QStringLiteral("pen"), [] { return std::make_unique<CountingTool>(); });
     QStringList switches;
     const int hook = addToolSwitchHook([&](ToolContext&, const QString& from, const QString& to) {
         switches << from + QStringLiteral(">") + to;
@@ -141,19 +141,19 @@ TEST(SetTool, ActivatesRegisteredToolsRunsHooksAndKeepsTheToolOnReselect)
     EditorState state;
     ToolOptions options;
     state.textColorPicked = true;
-    setTool(state, options, QStringLiteral("crop"));
+    setTool(state, options, QStringLiteral("pen"));
     EXPECT_EQ(CountingTool::activations, 1);
     EXPECT_FALSE(state.textColorPicked);
     // Re-selecting (as after Space panning) restores the cursor without
     // restarting the tool.
     setCursor(state, QStringLiteral("grab"));
-    setTool(state, options, QStringLiteral("crop"));
+    setTool(state, options, QStringLiteral("pen"));
     EXPECT_EQ(CountingTool::activations, 1);
     EXPECT_EQ(state.cursor, QStringLiteral("crosshair"));
     setTool(state, options, QStringLiteral("text"));
     EXPECT_EQ(CountingTool::deactivations, 1);
-    EXPECT_EQ(switches, QStringList({"move>crop", "crop>crop", "crop>text"}));
+    EXPECT_EQ(switches, QStringList({"move>pen", "pen>pen", "pen>text"}));
     removeToolSwitchHook(hook);
-    unregisterTool(QStringLiteral("crop"));
-    EXPECT_FALSE(isToolRegistered(QStringLiteral("crop")));
+    unregisterTool(QStringLiteral("pen"));
+    EXPECT_FALSE(isToolRegistered(QStringLiteral("pen")));
 }

@@ -225,16 +225,16 @@ TEST_F(WindowFinish, ToolsNotBuiltYetHaveNoButtonAndNoKey)
     // registers it, the button shows and the letter picks it.
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_B);
-    QTest::keyClick(view(), Qt::Key_C);
+    QTest::keyClick(view(), Qt::Key_N);
     EXPECT_EQ(state().tool, QStringLiteral("brush"));
-    vl::registerTool(QStringLiteral("crop"), [] { return vl::createTool(QStringLiteral("hand")); });
+    vl::registerTool(QStringLiteral("pen"), [] { return vl::createTool(QStringLiteral("hand")); });
     tools()->showAvailableTools();
-    EXPECT_TRUE(tools()->toolButton(QStringLiteral("crop"))->isVisible());
-    QTest::keyClick(view(), Qt::Key_C);
-    EXPECT_EQ(state().tool, QStringLiteral("crop"));
-    vl::unregisterTool(QStringLiteral("crop"));
+    EXPECT_TRUE(tools()->toolButton(QStringLiteral("pen"))->isVisible());
+    QTest::keyClick(view(), Qt::Key_N);
+    EXPECT_EQ(state().tool, QStringLiteral("pen"));
+    vl::unregisterTool(QStringLiteral("pen"));
     tools()->showAvailableTools();
-    EXPECT_FALSE(tools()->toolButton(QStringLiteral("crop"))->isVisible());
+    EXPECT_FALSE(tools()->toolButton(QStringLiteral("pen"))->isVisible());
 }
 
 TEST_F(WindowFinish, EverythingFitsAt1400By900)

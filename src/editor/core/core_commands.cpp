@@ -25,6 +25,7 @@
 #include "editor/tools/guides.h"
 #include "editor/tools/tool_registry.h"
 #include "editor/tools/tool_table.h"
+#include "editor/tools/transform_commands.h"
 #include "editor/tools/viewport.h"
 
 namespace vl {
@@ -249,6 +250,7 @@ void registerCoreCommands(CommandRegistry& r)
     registerPsdCommands(r);
 
     registerFillCommands(r);
+    registerTransformCommands(r);
     registerImageTransformCommands(r);
     registerFilterCommands(r);
     registerToneCommands(r);

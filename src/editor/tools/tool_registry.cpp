@@ -3,9 +3,12 @@
 
 #include "editor/selection/selection_tools.h"
 #include "editor/tools/brush_tools.h"
+#include "editor/tools/crop_tool.h"
 #include "editor/tools/fill_tools.h"
 #include "editor/tools/free_crop.h"
 #include "editor/tools/straighten.h"
+#include "editor/tools/free_transform.h"
+#include "editor/tools/move_tool.h"
 #include "editor/tools/tool_table.h"
 #include "editor/tools/view_tools.h"
 
@@ -51,6 +54,9 @@ std::map<QString, ToolFactory>& factories()
         {QStringLiteral("eyedropper"), makeEyedropperTool},
         {QStringLiteral("straighten"), makeStraightenTool},
         {QStringLiteral("pen-crop"), makeFreeCropTool},
+        {QStringLiteral("move"), makeMoveTool},
+        {QStringLiteral("transform"), makeTransformTool},
+        {QStringLiteral("crop"), makeCropTool},
     };
     return map;
 }

@@ -2,6 +2,7 @@
 #include "editor/ui/key_handler.h"
 
 #include "editor/core/editor_state.h"
+#include "editor/tools/tool.h"
 #include "editor/tools/tool_options.h"
 #include "editor/tools/tool_registry.h"
 #include "editor/tools/tool_table.h"
@@ -188,6 +189,14 @@ bool KeyHandler::handleKey(QKeyEvent& event)
         return true;
     }
 
+    // A pending box (crop, free transform) takes Enter and Escape first.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        if (Tool* tool = state.activeTool.get(); tool && !state.isDrawing) {
+            ToolContext ctx{state, m_controller.toolOptions()};
+            if (tool->key(ctx, key, mods))
+                return true;
+        }
+    }
     if (key == Qt::Key_Escape) {
         // An unfinished lasso or a press in progress is the tool's to end.
         if (!state.lassoPoints.empty() || state.isDrawing || state.qsDrawing)

@@ -11,6 +11,7 @@
 #include "editor/ui/editor_screen.h"
 #include "editor/ui/filter_dialog.h"
 #include "editor/ui/option_bar.h"
+#include "editor/ui/perspective_dialog.h"
 #include "editor/ui/selection_ui.h"
 #include "editor/ui/shell_command.h"
 #include "editor/ui/tone_ui.h"
@@ -90,6 +91,7 @@ void EditorController::registerShellCommands()
                            c.distributeAlignPopover()->toggle(anchor);
                        }));
     SelectionUi::registerCommands();
+    PerspectiveDialog::registerCommands();
     ToneUi::registerCommands();
     FilterDialog::registerCommands();
 }
