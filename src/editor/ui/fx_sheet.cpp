@@ -254,7 +254,7 @@ void FxSheet::render()
         auto* tile = new QToolButton(presets);
         tile->setObjectName(QStringLiteral("fx-preset-") + preset.id);
         tile->setAccessibleName(preset.name);
-        tile->setText(preset.name);
+        tile->setText(QString(preset.name).replace(u'&', QStringLiteral("&&"))); // "B&W", not a mnemonic
         tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         tile->setIcon(QPixmap::fromImage(thumb));
         tile->setIconSize(QSize(88, 88));

@@ -173,7 +173,8 @@ void LooksBrowser::renderGrid()
             applyLattice(thumb, thumb.rect(), *l, 1.0);
         tile->setIcon(QPixmap::fromImage(thumb));
         tile->setIconSize(QSize(kThumbW, kThumbH));
-        tile->setText(QFontMetrics(tile->font()).elidedText(e.name, Qt::ElideRight, kThumbW));
+        // "&" would mark a mnemonic: "Teal & Orange" keeps its ampersand.
+        tile->setText(QFontMetrics(tile->font()).elidedText(e.name, Qt::ElideRight, kThumbW).replace(u'&', QStringLiteral("&&")));
         tile->setGeometry(0, 0, kThumbW + 8, kThumbH + 30);
         const bool picked = e.id == m_selected;
         tile->setStyleSheet(picked ? QStringLiteral("QToolButton { border: 2px solid #4a6cf7; border-radius: 4px; color: #fff; }")
