@@ -7,6 +7,7 @@
 #include "bench_workloads.h"
 #include "history_bench.h"
 #include "redraw_report.h"
+#include "tone_bench.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     registerMagickBenchmarks(argv[0]);
     registerFilterBenchmarks();
     registerImageTransformBenchmarks();
+    registerToneBenchmarks();
     registerQueued();
 
     // 256 MB each way: past the last-level cache (64 MB copies still ran
@@ -66,6 +68,7 @@ int main(int argc, char** argv)
     releaseRedrawDocument();
     const double after = measureCopyBandwidth(kCopyBytes, 5);
     printSummary(std::max(before, after));
+    printToneSummary(std::max(before, after));
     printRedrawSummary();
     runHistoryBench();
     printRunConditions();
