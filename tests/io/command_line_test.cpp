@@ -228,6 +228,8 @@ TEST_F(CommandLine, BadInputGivesAStatusAndOneLine)
         {{"run", project, "--do", "setLayerBlend colour=red", "-o", path("o.png")}, 2, "no parameter"},
         {{"run", project, "--do", "saveProject", "-o", path("o.png")}, 2, "window"},
         {{"run", project, "--do", "undo"}, 2, "-o OUT"},
+        // A value the parameter type allows but the filter itself does not.
+        {{"run", project, "--do", "applyFilter id=radialblur amount=40", "-o", path("o.png")}, 1, "must be"},
         {{"explode"}, 2, "unknown verb"},
     };
     for (const auto& c : cases) {

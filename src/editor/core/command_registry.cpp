@@ -1,9 +1,19 @@
 // The command registry; see command_registry.h.
 #include "editor/core/command_registry.h"
 
+#include "editor/core/editor_state.h"
+
+#include <optional>
+#include <utility>
+
 #include <cmath>
 
 namespace vl {
+
+namespace {
+// The refusal of the command running on this thread, if it refused.
+thread_local std::optional<QString> g_refusal;
+} // namespace
 
 Command makeCommand(const char* id, const char* label, const char* category, const char* icon, const char* shortcut)
 {
@@ -184,8 +194,22 @@ bool CommandRegistry::run(EditorState& state, const QString& id, const CommandAr
     const std::optional<CommandArgs> complete = completeArgs(*c, args, error);
     if (!complete)
         return false;
+    // Commands may run commands: each run keeps its own refusal.
+    const std::optional<QString> outer = std::exchange(g_refusal, std::nullopt);
     c->run(state, *complete);
+    const std::optional<QString> refused = std::exchange(g_refusal, outer);
+    if (refused) {
+        if (error)
+            *error = *refused;
+        return false;
+    }
     return true;
+}
+
+void refuseCommand(EditorState& state, const QString& message)
+{
+    state.toast(message);
+    g_refusal = message;
 }
 
 } // namespace vl

@@ -83,12 +83,19 @@ public:
     static std::optional<CommandArgs> completeArgs(const Command& command, const CommandArgs& given, QString* error);
 
     // Runs `id` with `args` when it is registered and enabled; false with the
-    // reason otherwise.
+    // reason otherwise, also when the command itself refused its arguments
+    // (refuseCommand).
     bool run(EditorState& state, const QString& id, const CommandArgs& args = {}, QString* error = nullptr) const;
 
 private:
     std::vector<Command> m_commands;
 };
+
+// Called by a running command that cannot act on the arguments it was given
+// (a value outside its own range, say): the user hears `message`, and
+// CommandRegistry::run reports the command as failed with it, so scripts see
+// a failure rather than a silent no-op.
+void refuseCommand(EditorState& state, const QString& message);
 
 // The commands of the headless core (document, layers, history, view,
 // files); called once by instance().

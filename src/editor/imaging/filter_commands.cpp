@@ -72,7 +72,7 @@ std::optional<FilterValues> valuesFrom(EditorState& state, const FilterInfo& inf
             value = it->second.toInt();
         }
         if (!ok || value < c.min || value > c.max) {
-            state.toast(QStringLiteral("%1 must be %2 to %3").arg(c.label).arg(c.min).arg(c.max));
+            refuseCommand(state, QStringLiteral("%1 must be %2 to %3").arg(c.label).arg(c.min).arg(c.max));
             return std::nullopt;
         }
         v.numbers[c.id] = value;
