@@ -185,6 +185,8 @@ public:
         } else if (mode != Mode::None) {
             m_start = {};
             if (m_changed) {
+                // The scale effect or the baked effects changed: the effects panel follows.
+                state.notify().layerEffectsChanged();
                 composite(state);
                 pushHistory(state, mode == Mode::Distort ? QStringLiteral("Perspective Distort")
                                    : mode == Mode::Rotate ? QStringLiteral("Rotate Layer")
