@@ -1,0 +1,69 @@
+// The render pipeline of a text layer.
+#include "editor/text/text_renderer.h"
+
+#include "editor/text/text_effects.h"
+#include "editor/text/text_layout.h"
+#include "editor/text/text_options.h"
+#include "editor/text/text_paint.h"
+
+namespace vl {
+
+QString textLayerName(const QString& text)
+{
+    return QStringLiteral("Text: ") + text.left(16);
+}
+
+bool isTextLayer(const Layer& layer)
+{
+    return layer.textData.has_value() && !layer.isGroup;
+}
+
+Layer renderTextLayer(const QString& text, const QJsonObject& record)
+{
+    const TextOptions options = resolveTextOptions(text, record);
+    const TextLayout layout = layoutText(options);
+    const TextPainter painter(options, layout);
+
+    QImage surface = painter.surface();
+    if (!surface.isNull()) {
+        Context2D ctx(surface);
+        drawTextBackground(ctx, painter);
+        drawTextGlow(ctx, painter);
+        drawTextShadows(ctx, painter);
+        drawTextOutlines(ctx, painter);
+        drawTextExtrusion(ctx, painter);
+        drawTextFill(ctx, painter);
+        drawTextBevel(ctx, painter);
+        drawTextInnerShadow(ctx, painter);
+        drawTextImageFill(ctx, painter);
+    }
+    surface = warpTextSurface(surface, painter);
+
+    Layer layer(textLayerName(text), 1, 1);
+    if (!surface.isNull())
+        layer.canvas = surface;
+    layer.effectPad = layout.effectPad;
+    layer.extraTop = layout.extraTop;
+    layer.textData = textRecord(options, layout.effectPad, layout.extraTop);
+    return layer;
+}
+
+void adoptTextRender(Layer& layer, const Layer& rendered)
+{
+    layer.canvas = rendered.canvas;
+    layer.effectPad = rendered.effectPad;
+    layer.extraTop = rendered.extraTop;
+    layer.textData = rendered.textData;
+}
+
+void rerenderTextLayer(Layer& layer, const QJsonObject& changes)
+{
+    QJsonObject options = layer.textData.value_or(QJsonObject());
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        options.insert(it.key(), it.value());
+    options.insert(QStringLiteral("x"), layer.x);
+    options.insert(QStringLiteral("y"), layer.y);
+    adoptTextRender(layer, renderTextLayer(options.value(QStringLiteral("text")).toString(), options));
+}
+
+} // namespace vl

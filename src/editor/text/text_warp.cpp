@@ -1,0 +1,164 @@
+// Warps of a finished text surface: text on a circle, and the column warps
+// (arc, arch, wave, flag, bulge, twist, inflate, squeeze, fisheye).
+#include "editor/text/text_effects.h"
+
+#include "editor/core/size_limits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vl {
+
+namespace {
+
+struct Column {
+    double yOff = 0;
+    double sY = 1;
+};
+
+Column columnShape(const QString& warp, double t, double a, double totalH, double size)
+{
+    const double d = 2 * (t - 0.5);
+    Column c;
+    const auto scaled = [&](double sY) {
+        c.sY = sY;
+        c.yOff = -totalH * (sY - 1) * 0.5;
+    };
+    if (warp == QLatin1String("arc"))
+        c.yOff = std::sin(M_PI * t) * a * totalH * 0.5;
+    else if (warp == QLatin1String("arch"))
+        c.yOff = -std::sin(M_PI * t) * a * totalH * 0.4;
+    else if (warp == QLatin1String("wave"))
+        c.yOff = std::sin(4 * M_PI * t) * a * size * 0.8;
+    else if (warp == QLatin1String("flag"))
+        c.yOff = std::sin(2 * M_PI * t) * a * size * 0.8;
+    else if (warp == QLatin1String("bulge"))
+        scaled(1 + 0.5 * a * (1 - d * d));
+    else if (warp == QLatin1String("twist"))
+        c.yOff = (0.3 * a * std::sin(M_PI * t)) * totalH * t;
+    else if (warp == QLatin1String("inflate"))
+        scaled(1 + 0.6 * a * std::sqrt(std::max(0.0, 1 - d * d)));
+    else if (warp == QLatin1String("squeeze"))
+        scaled(1 - 0.4 * a * (1 - d * d));
+    else if (warp == QLatin1String("fisheye"))
+        scaled(1 + 0.5 * a * std::max(0.0, 1 - 2 * std::abs(d)));
+    return c;
+}
+
+// Draws source column `c` (full height) into `dest` column `c` from row
+// `top` over `height` rows, resampled linearly like a smoothed drawImage.
+void drawColumn(const QImage& src, QImage& dest, int c, int top, int height)
+{
+    const int sh = src.height();
+    if (height <= 0 || sh <= 0)
+        return;
+    const int y0 = std::max(0, top), y1 = std::min(dest.height(), top + height);
+    const double scale = double(sh) / height;
+    for (int y = y0; y < y1; ++y) {
+        const double sy = (y - top + 0.5) * scale - 0.5;
+        const int r0 = std::clamp(int(std::floor(sy)), 0, sh - 1);
+        const int r1 = std::min(r0 + 1, sh - 1);
+        const double f = std::clamp(sy - std::floor(sy), 0.0, 1.0) * (sy >= 0 ? 1 : 0);
+        const QRgb p0 = reinterpret_cast<const QRgb*>(src.constScanLine(r0))[c];
+        const QRgb p1 = reinterpret_cast<const QRgb*>(src.constScanLine(r1))[c];
+        QRgb out = p0;
+        if (f > 0 && p0 != p1) {
+            const auto mix = [f](int a, int b) { return int(std::lround(a + (b - a) * f)); };
+            out = qRgba(mix(qRed(p0), qRed(p1)), mix(qGreen(p0), qGreen(p1)), mix(qBlue(p0), qBlue(p1)),
+                        mix(qAlpha(p0), qAlpha(p1)));
+        }
+        reinterpret_cast<QRgb*>(dest.scanLine(y))[c] = out;
+    }
+}
+
+QImage columnWarp(const QImage& src, const TextPainter& text)
+{
+    const TextOptions& o = text.options();
+    const int totalW = src.width(), totalH = src.height();
+    const double amount = std::abs(o.warpAmount);
+    const int grow = int(std::ceil(amount * 1.5));
+    QImage dest(totalW, std::min(kMaxLayerSide, totalH + grow), QImage::Format_ARGB32_Premultiplied);
+    dest.fill(0);
+    if (dest.isNull())
+        return src;
+    const double a = o.warpAmount / 100;
+    const double yCenter = std::ceil(amount * 0.75);
+    for (int c = 0; c < totalW; ++c) {
+        const Column col = columnShape(o.warp, double(c) / totalW, a, totalH, o.size);
+        drawColumn(src, dest, c, int(std::lround(col.yOff + yCenter)), int(std::lround(totalH * col.sY)));
+    }
+    return dest;
+}
+
+QImage circleWarp(const TextPainter& text)
+{
+    const TextOptions& o = text.options();
+    const TextLayout& l = text.layout();
+    const double a = o.warpAmount / 100;
+    double radius = l.maxW / (std::abs(a) * M_PI * 0.8);
+    if (std::isnan(radius))
+        radius = 200;
+    // The square must stay within the layer limits; a larger circle is
+    // drawn at the largest radius that fits.
+    const double margin = 2 * o.size + 2 * l.effectPad;
+    const double largest = std::max(80.0, (kMaxLayerSide - 1 - margin) / 2);
+    radius = std::clamp(radius, 80.0, largest);
+    const int side = std::clamp(int(std::ceil(2 * radius + margin)), 1, kMaxLayerSide);
+    QImage dest(side, side, QImage::Format_ARGB32_Premultiplied);
+    dest.fill(0);
+    if (dest.isNull())
+        return dest;
+    const double cx = side / 2.0, cy = side / 2.0;
+    const double dir = a > 0 ? 1 : -1;
+
+    Context2D ctx(dest);
+    ctx.setFont(l.font);
+    ctx.setTextAlign(QStringLiteral("center"));
+    ctx.setTextBaseline(QStringLiteral("middle"));
+    const TextMeasurer measure(l.font);
+    const QStringList chars = textCharacters(l.lines.join(QLatin1Char(' ')));
+    std::vector<double> widths;
+    double total = 0;
+    for (const QString& c : chars) {
+        widths.push_back(measure.width(c) + o.letterSpacing);
+        total += widths.back();
+    }
+    const double start = -M_PI / 2 - dir * 0.5 * total / radius;
+    const auto pass = [&](const std::function<void(const QString&)>& draw) {
+        double theta = start;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            theta += dir * (widths[i] / 2) / radius;
+            ctx.save();
+            ctx.translate(cx + radius * std::cos(theta), cy + radius * std::sin(theta));
+            ctx.rotate(theta + M_PI / 2);
+            draw(chars[int(i)]);
+            ctx.restore();
+            theta += dir * (widths[i] / 2) / radius;
+        }
+    };
+    ctx.setLineJoin(QStringLiteral("round"));
+    for (const TextOutline& outline : text.drawOrderOutlines()) {
+        ctx.setStrokeStyle(textColor(outline.color));
+        ctx.setLineWidth(2 * outline.size);
+        pass([&](const QString& c) { ctx.strokeText(c, 0, 0); });
+    }
+    ctx.setFillStyle(textColor(o.color, QStringLiteral("#ffffff")));
+    pass([&](const QString& c) { ctx.fillText(c, 0, 0); });
+    return dest;
+}
+
+} // namespace
+
+QImage warpTextSurface(const QImage& finished, const TextPainter& text)
+{
+    const TextOptions& o = text.options();
+    // An amount of 0 asks for no distortion at all.
+    if (o.warp == QLatin1String("none") || o.warpAmount == 0)
+        return finished;
+    if (o.warp == QLatin1String("circle"))
+        return circleWarp(text);
+    return columnWarp(finished, text);
+}
+
+} // namespace vl
