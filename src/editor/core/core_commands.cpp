@@ -20,6 +20,7 @@
 #include "editor/io/tiff_svg_files.h"
 #include "editor/io/psd_import.h"
 #include "editor/selection/selection_commands.h"
+#include "editor/text/text_commands.h"
 #include "editor/tools/fill_commands.h"
 #include "editor/tools/free_crop.h"
 #include "editor/tools/guides.h"
@@ -253,6 +254,7 @@ void registerCoreCommands(CommandRegistry& r)
     registerTransformCommands(r);
     registerImageTransformCommands(r);
     registerFilterCommands(r);
+    registerTextCommands(r);
     registerToneCommands(r);
     registerFreeCropCommands(r);
 }

@@ -3,6 +3,7 @@
 
 #include "editor/core/compositor.h"
 #include "editor/core/editor_state.h"
+#include "editor/text/text_editing.h"
 #include "editor/tools/guides.h"
 #include "editor/tools/tool_options.h"
 #include "editor/tools/viewport.h"
@@ -135,6 +136,9 @@ void pointerRelease(EditorState& state, ToolOptions& options, ToolEvent event)
 void pointerDoubleClick(EditorState& state, ToolOptions& options, ToolEvent event)
 {
     event.doc = screenToDoc(state, event.screen);
+    // A double-click on text with the move or text tool opens it for editing.
+    if (event.button == Qt::LeftButton && openTextLayerAt(state, options, event.doc))
+        return;
     ToolContext ctx{state, options};
     activeTool(state)->doubleClick(ctx, event);
 }

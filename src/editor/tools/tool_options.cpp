@@ -1,6 +1,8 @@
 // The option bar's control table and the value store behind it.
 #include "editor/tools/tool_options.h"
 
+#include "editor/text/text_fonts.h"
+
 #include <algorithm>
 
 namespace vl {
@@ -81,6 +83,15 @@ ControlInfo hint(const char* group, const char* name, const char* text, bool war
 ControlInfo label(const char* group, const char* name, const char* text)
 {
     return base(group, name, ControlKind::Label, text);
+}
+
+ControlInfo color(const char* group, const char* name, const char* label, const char* initial,
+                  const char* tooltip = "")
+{
+    ControlInfo c = base(group, name, ControlKind::Color, label);
+    c.defaultText = s(initial);
+    c.tooltip = s(tooltip);
+    return c;
 }
 
 ControlInfo withTooltip(ControlInfo c, const char* tooltip)
@@ -188,6 +199,27 @@ std::vector<ControlInfo> buildControls()
                      "Draw a line along something that should be horizontal or vertical. The image will "
                      "auto-rotate."));
 
+    c.push_back(choice("text", "opt-text-font", "Font", textFontFamilies()));
+    c.push_back(number("text", "opt-text-size", "Size", 6, 800, 24));
+    c.push_back(check("text", "opt-text-bold", "Bold", false));
+    c.push_back(check("text", "opt-text-italic", "Italic", false));
+    c.push_back(check("text", "opt-text-underline", "Underline", false));
+    c.push_back(check("text", "opt-text-strike", "Strikethrough", false));
+    c.push_back(color("text", "opt-text-color", "Color", "#ffffff"));
+    c.push_back(choice("text", "opt-text-align", "Align", {s("left"), s("center"), s("right")}));
+    c.push_back(number("text", "opt-text-lineheight", "Line Ht (%)", 80, 300, 130));
+    c.push_back(number("text", "opt-text-letterspacing", "Spacing", -20, 50, 0));
+    c.push_back(number("text", "opt-text-stroke", "Stroke", 0, 20, 0));
+    c.push_back(color("text", "opt-text-stroke-color", "", "#000000", "Stroke color"));
+    c.push_back(number("text", "opt-text-shadow-blur", "Shadow", 0, 50, 0));
+    c.push_back(color("text", "opt-text-shadow-color", "", "#000000", "Shadow color"));
+    c.push_back(choice("text", "opt-text-warp", "Warp",
+                       {s("None"), s("Arc"), s("Arch"), s("Wave"), s("Flag"), s("Bulge"), s("Twist"), s("Inflate"),
+                        s("Squeeze"), s("Fisheye"), s("Circle Path")}));
+    c.push_back(withTooltip(slider("text", "opt-text-warp-amt", "", -100, 100, 50), "Warp amount"));
+    c.push_back(button("text", "opt-text-warp-apply", "Apply", "applyTextWarp", "Apply the warp"));
+    c.push_back(check("text", "opt-text-vertical", "Vert", false));
+
     c.push_back(choice("liquify", "opt-liq-mode", "Mode", {s("Push"), s("Bloat"), s("Pinch")}, true));
     c.push_back(slider("liquify", "opt-liq-size", "Size", 10, 500, 50, true, 10, 500));
     c.push_back(slider("liquify", "opt-liq-strength", "Strength", 1, 100, 50));
@@ -236,7 +268,7 @@ ToolOptions::ToolOptions()
     for (const ControlInfo& c : controls()) {
         Value v;
         v.slider = v.box = c.defaultValue;
-        v.text = c.label;
+        v.text = c.kind == ControlKind::Color ? c.defaultText : c.label;
         v.visible = c.initiallyVisible;
         m_values.emplace(c.name, v);
     }
@@ -270,7 +302,8 @@ void ToolOptions::setSlider(const QString& name, int value)
 {
     const ControlInfo* c = control(name);
     Value* v = find(name);
-    if (!c || !v || c->kind == ControlKind::Button || c->kind == ControlKind::Hint || c->kind == ControlKind::Label)
+    if (!c || !v || c->kind == ControlKind::Button || c->kind == ControlKind::Hint || c->kind == ControlKind::Label
+        || c->kind == ControlKind::Color)
         return;
     const int clamped = std::clamp(value, c->min, c->max);
     if (v->slider == clamped && v->box == clamped)

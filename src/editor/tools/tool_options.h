@@ -19,7 +19,8 @@ enum class ControlKind {
     Choice, // a drop-down, or a row of exclusive buttons when asButtons
     Button, // runs `command`
     Hint,   // fixed text
-    Label   // text the tool rewrites (crop size, point count)
+    Label,  // text the tool rewrites (crop size, point count)
+    Color   // a colour swatch; its value is the text "#rrggbb"
 };
 
 struct ControlInfo {
@@ -40,6 +41,7 @@ struct ControlInfo {
     QString command;         // Button: a registry command and its arguments, "removeBg", "alignLayers mode=left"
     bool warning = false;    // Hint drawn in the warning colour
     bool initiallyVisible = true;
+    QString defaultText;     // Color: the initial colour
 };
 
 struct BrushPreset {

@@ -34,6 +34,7 @@
 #include "editor/ui/selection_ui.h"
 #include "editor/ui/tone_ui.h"
 #include "editor/ui/tab_strip.h"
+#include "editor/ui/text_editor_widget.h"
 #include "editor/ui/tool_bar.h"
 #include "editor/ui/view_cursor.h"
 #include "editor/ui/welcome_screen.h"
@@ -153,6 +154,7 @@ void EditorController::buildEditor()
     m_distributeAlign = new DistributeAlignPopover(m_state, m_editor);
     m_selectionUi = new SelectionUi(*this);
     new ToneUi(*this);
+    new TextUi(*this);
     m_editor->showDocumentSize(m_state.docW, m_state.docH);
     m_editor->showZoom(m_state.zoom);
 

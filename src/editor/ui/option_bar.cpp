@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -232,6 +233,23 @@ void OptionBar::addControl(QHBoxLayout* row, QWidget* groupWidget, const Control
         h->addWidget(l);
         break;
     }
+    case ControlKind::Color: {
+        auto* swatch = new QToolButton(holder);
+        swatch->setObjectName(name);
+        swatch->setAccessibleName(readable(info));
+        swatch->setToolTip(readable(info));
+        swatch->setFixedSize(26, 22);
+        if (!info.label.isEmpty())
+            h->addWidget(caption(info.label, swatch, holder));
+        h->addWidget(swatch);
+        const QString title = readable(info);
+        connect(swatch, &QToolButton::clicked, this, [this, name, swatch, title] {
+            const QColor picked = QColorDialog::getColor(QColor(m_options.text(name)), swatch, title);
+            if (picked.isValid())
+                m_options.setText(name, picked.name());
+        });
+        break;
+    }
     }
     m_rows[name] = holder;
     row->addWidget(holder);
@@ -299,6 +317,11 @@ void OptionBar::refresh(const QString& name)
             const QString t = m_options.text(name);
             l->setText(t.isEmpty() ? info->label : t);
         }
+        break;
+    case ControlKind::Color:
+        if (auto* b = holder->findChild<QToolButton*>(name))
+            b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid #55555f; }")
+                                 .arg(m_options.text(name)));
         break;
     }
 }

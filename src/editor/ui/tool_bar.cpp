@@ -56,6 +56,9 @@ bool isTextEntry(const QWidget* w)
     if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
         qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
         return true;
+    // Editors drawn by the program say so with this property.
+    if (w->property("textEntry").toBool())
+        return true;
     const auto* combo = qobject_cast<const QComboBox*>(w);
     return combo && combo->isEditable();
 }
