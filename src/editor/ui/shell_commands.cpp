@@ -9,6 +9,7 @@
 #include "editor/ui/distribute_align_popover.h"
 #include "editor/ui/editor_controller.h"
 #include "editor/ui/editor_screen.h"
+#include "editor/ui/image_size_dialogs.h"
 #include "editor/ui/filter_dialog.h"
 #include "editor/ui/option_bar.h"
 #include "editor/ui/perspective_dialog.h"
@@ -91,6 +92,7 @@ void EditorController::registerShellCommands()
                            c.distributeAlignPopover()->toggle(anchor);
                        }));
     SelectionUi::registerCommands();
+    registerImageSizeCommands();
     PerspectiveDialog::registerCommands();
     ToneUi::registerCommands();
     FilterDialog::registerCommands();
