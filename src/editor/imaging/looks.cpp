@@ -304,14 +304,59 @@ std::array<double, 3> lookUp(const Lattice& lattice, int r, int g, int b)
 
 namespace {
 
+// The lattice with its red axis already interpolated at all 256 input
+// values: for every green and blue lattice node, 256 entries of three
+// floats. A pixel then needs the four (green, blue) neighbours at its red
+// value and two blends instead of eight corners: the same trilinear value,
+// as interpolation along one axis and then the other two.
+struct RedExpandedLattice {
+    AxisTable g, b;          // offsets into `t` (stride 256 * 3 along green)
+    std::vector<float> t;    // [(blue * size + green) * 256 + red] * 3
+
+    explicit RedExpandedLattice(const Lattice& l)
+        : g(axisTable(l, 1, size_t(256) * 3))
+        , b(axisTable(l, 2, size_t(l.size) * 256 * 3))
+    {
+        const AxisTable r = axisTable(l, 0, 3);
+        const size_t n = size_t(l.size);
+        t.resize(n * n * 256 * 3);
+        for (size_t bi = 0; bi < n; ++bi)
+            for (size_t gi = 0; gi < n; ++gi) {
+                const float* node = l.data.data() + (bi * n + gi) * n * 3;
+                float* out = t.data() + (bi * n + gi) * 256 * 3;
+                for (int v = 0; v < 256; ++v) {
+                    const float f = float(r.frac[size_t(v)]);
+                    const float* lo = node + r.lo[size_t(v)];
+                    const float* hi = node + r.hi[size_t(v)];
+                    for (int c = 0; c < 3; ++c)
+                        out[v * 3 + c] = lo[c] + (hi[c] - lo[c]) * f;
+                }
+            }
+    }
+
+    void lookUp(int r8, int g8, int b8, float out[3]) const
+    {
+        const float dg = float(g.frac[size_t(g8)]), db = float(b.frac[size_t(b8)]);
+        const float* base = t.data() + size_t(r8) * 3;
+        const float* p00 = base + g.lo[size_t(g8)] + b.lo[size_t(b8)];
+        const float* p10 = base + g.hi[size_t(g8)] + b.lo[size_t(b8)];
+        const float* p01 = base + g.lo[size_t(g8)] + b.hi[size_t(b8)];
+        const float* p11 = base + g.hi[size_t(g8)] + b.hi[size_t(b8)];
+        for (int c = 0; c < 3; ++c) {
+            const float near = p00[c] + (p10[c] - p00[c]) * dg;
+            const float far = p01[c] + (p11[c] - p01[c]) * dg;
+            out[c] = near + (far - near) * db;
+        }
+    }
+};
+
 struct LatticePixel {
-    const LatticeTables& tables;
-    const float* data;
-    double k;
+    const RedExpandedLattice& lattice;
+    float k;
     void operator()(uint8_t& r, uint8_t& g, uint8_t& b) const
     {
-        double n[3];
-        tables.lookUp(data, r, g, b, n);
+        float n[3];
+        lattice.lookUp(r, g, b, n);
         r = store8(r + (n[0] - r) * k);
         g = store8(g + (n[1] - g) * k);
         b = store8(b + (n[2] - b) * k);
@@ -324,16 +369,16 @@ void applyLattice(QImage& surface, const QRect& region, const Lattice& lattice, 
 {
     if (!lattice.isValid())
         return;
-    const LatticeTables tables(lattice);
-    mapRgbInPlace(surface, region, LatticePixel{tables, lattice.data.data(), std::clamp(intensity, 0.0, 1.0)});
+    const RedExpandedLattice expanded(lattice);
+    mapRgbInPlace(surface, region, LatticePixel{expanded, float(std::clamp(intensity, 0.0, 1.0))});
 }
 
 void applyLattice(PixelBlock& block, const Lattice& lattice, double intensity)
 {
     if (!lattice.isValid())
         return;
-    const LatticeTables tables(lattice);
-    mapRgbBlock(block, LatticePixel{tables, lattice.data.data(), std::clamp(intensity, 0.0, 1.0)});
+    const RedExpandedLattice expanded(lattice);
+    mapRgbBlock(block, LatticePixel{expanded, float(std::clamp(intensity, 0.0, 1.0))});
 }
 
 QString lookNameFromFile(const QString& fileName)
