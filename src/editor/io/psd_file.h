@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -108,6 +109,22 @@ PsdReadResult readPsd(const QByteArray& bytes, const PsdReadOptions& options = {
 // cannot be written (a side outside 1..30000, a layer with pixels of the
 // wrong size, more than 32767 layers, sections past 4 GB).
 QByteArray writePsd(const PsdDocument& doc);
+
+// The same, a layer at a time: each layer is encoded as it is added, so the
+// caller can reuse its surfaces; finish() assembles the file with the merged
+// image (null: transparent) and can be called once.
+class PsdWriter {
+public:
+    PsdWriter(int width, int height);
+    ~PsdWriter();
+    // False (and finish() gives nothing) when the layer cannot be written.
+    bool addLayer(const PsdLayer& layer);
+    QByteArray finish(const QImage& merged);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // PackBits, one row: appends the encoding of `n` bytes to `out` and returns
 // the number of bytes written (at most n + (n + 127) / 128).

@@ -12,6 +12,7 @@
 
 #include <QtDebug>
 #include <cmath>
+#include <cstring>
 
 namespace vl {
 
@@ -70,12 +71,34 @@ Layer editorLayer(const PsdLayer& rec, bool groupVisible, double groupOpacity)
     return layer;
 }
 
-// The pixels of layer `index` drawn alone onto a transparent document-sized
-// surface by the compositing engine, at opacity 1 in "source-over", even
-// when it is hidden, without its clipping. Every layer's display properties
-// are restored before returning.
-QImage renderLayerAlone(EditorState& state, int index)
+// A layer the compositing engine would draw as its pixels alone: nothing
+// but a copy at a whole-pixel place when drawn on its own at opacity 1.
+bool drawsAsItsPixels(const Layer& layer)
 {
+    return layer.fx == LayerFx() && !layer.mask && !layer.styles && !layer.textData && !layer.isAdjustment
+        && !layer.isSmartObject && layer.x == std::floor(layer.x) && layer.y == std::floor(layer.y)
+        && std::abs(layer.x) < 1e6 && std::abs(layer.y) < 1e6;
+}
+
+// The pixels of layer `index` drawn alone into `target` (document-sized,
+// cleared here) by the compositing engine, at opacity 1 in "source-over",
+// even when it is hidden, without its clipping. Every layer's display
+// properties are restored before returning.
+void renderLayerAlone(EditorState& state, int index, QImage& target)
+{
+    target.fill(0);
+    const Layer& plain = state.layers[size_t(index)];
+    if (drawsAsItsPixels(plain)) {
+        const QRect doc(0, 0, state.docW, state.docH);
+        const QRect placed = QRect(int(plain.x), int(plain.y), plain.width(), plain.height()).intersected(doc);
+        const QImage source = plain.canvas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = placed.top(); y <= placed.bottom(); ++y)
+            std::memcpy(target.scanLine(y) + placed.left() * 4,
+                        source.constScanLine(y - int(plain.y)) + (placed.left() - int(plain.x)) * 4,
+                        size_t(placed.width()) * 4);
+        return;
+    }
+
     struct Saved {
         bool visible;
         double opacity;
@@ -108,10 +131,8 @@ QImage renderLayerAlone(EditorState& state, int index)
     layer.blendMode = QStringLiteral("source-over");
     layer.clippedTo = false;
 
-    QImage target = transparentSurface(state.docW, state.docH);
     Context2D ctx(target);
     drawLayers(state, ctx, false, 1.0);
-    return target;
 }
 
 } // namespace
@@ -248,11 +269,10 @@ void importPSD(EditorState& state)
 
 QByteArray psdExportBytes(EditorState& state, int* layerCount)
 {
-    PsdDocument doc;
-    doc.header.width = state.docW;
-    doc.header.height = state.docH;
-    doc.header.channels = 3;
-    const QRect bounds(0, 0, state.docW, state.docH);
+    PsdWriter writer(state.docW, state.docH);
+    // One surface serves every layer: each is encoded as soon as it is drawn.
+    QImage surface = transparentSurface(state.docW, state.docH);
+    int count = 0;
     for (int i = int(state.layers.size()) - 1; i >= 0; --i) {
         const Layer& layer = state.layers[size_t(i)];
         if (layer.isGroup)
@@ -262,16 +282,19 @@ QByteArray psdExportBytes(EditorState& state, int* layerCount)
         rec.hidden = !layer.visible;
         rec.opacity = uint8_t(std::lround(std::clamp(layer.opacity, 0.0, 1.0) * 255));
         rec.blendKey = psdBlendKey(layer.blendMode);
-        rec.rect = bounds;
-        rec.pixels = renderLayerAlone(state, i);
-        doc.layers.push_back(std::move(rec));
+        rec.rect = QRect(0, 0, state.docW, state.docH);
+        renderLayerAlone(state, i, surface);
+        rec.pixels = surface;
+        writer.addLayer(rec);
+        ++count;
     }
-    doc.merged = renderExportImage(state, 1.0, 1.0, true);
+    surface = QImage();
     if (layerCount)
-        *layerCount = int(doc.layers.size());
-    if (doc.merged.isNull())
+        *layerCount = count;
+    const QImage merged = renderExportImage(state, 1.0, 1.0, true);
+    if (merged.isNull())
         return {};
-    return writePsd(doc);
+    return writer.finish(merged);
 }
 
 bool exportAsPSD(EditorState& state)

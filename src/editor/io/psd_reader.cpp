@@ -15,6 +15,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -584,8 +585,13 @@ void readMaskData(Cursor& c, LayerRecord& rec)
         rec.userMaskDefault = c.u8() ? 255 : 0;
         const uint8_t flags = c.u8();
         rec.userMaskDisabled = flags & 0x02;
-        if (flags & 0x01) // positioned relative to the layer
-            rec.userMaskRect.translate(rec.layer.rect.topLeft());
+        if (flags & 0x01) { // positioned relative to the layer
+            const qint64 x = qint64(rec.userMaskRect.x()) + rec.layer.rect.x();
+            const qint64 y = qint64(rec.userMaskRect.y()) + rec.layer.rect.y();
+            if (x < INT_MIN / 2 || x > INT_MAX / 2 || y < INT_MIN / 2 || y > INT_MAX / 2)
+                fail(QStringLiteral("damaged layer record"));
+            rec.userMaskRect.moveTo(int(x), int(y));
+        }
         if (len >= 36) {
             if (flags & 0x10) {
                 const uint8_t params = c.u8();

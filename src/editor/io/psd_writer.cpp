@@ -10,6 +10,7 @@
 
 #include <QtEndian>
 #include <array>
+#include <memory>
 #include <cstring>
 
 namespace vl {
@@ -66,17 +67,29 @@ size_t worstRow(int width)
     return size_t(width) + size_t(width + 127) / 128;
 }
 
-// The run-length planes of one surface: for each plane the row lengths and
-// the packed rows, in plane order.
+// The run-length planes of one surface, encoded into `scratch` (one slot of
+// the worst-case row length per row): for each plane its row lengths.
 struct EncodedPlanes {
     int rows = 0;
+    size_t slot = 0;
     std::vector<std::vector<uint16_t>> lengths;
-    std::vector<QByteArray> data;
+    const uint8_t* row(const std::vector<uint8_t>& scratch, size_t plane, int y) const
+    {
+        return scratch.data() + (plane * size_t(rows) + size_t(y)) * slot;
+    }
+    size_t planeBytes(size_t plane) const
+    {
+        size_t total = 0;
+        for (uint16_t n : lengths[plane])
+            total += n;
+        return total;
+    }
 };
 
 // Encodes the planes `order` of `image` (0 red, 1 green, 2 blue, 3
-// transparency, 4 grey of a Grayscale8 image), straight alpha.
-EncodedPlanes encodePlanes(const QImage& source, const std::vector<int>& order)
+// transparency, 4 grey of a Grayscale8 image), straight alpha, into
+// `scratch` (reused between calls, so its pages are touched once).
+EncodedPlanes encodePlanes(const QImage& source, const std::vector<int>& order, std::vector<uint8_t>& scratch)
 {
     QImage image = source;
     const bool grey = image.format() == QImage::Format_Grayscale8;
@@ -84,11 +97,12 @@ EncodedPlanes encodePlanes(const QImage& source, const std::vector<int>& order)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
     const int w = image.width(), h = image.height();
-    const size_t slot = worstRow(w);
     const size_t planes = order.size();
-    std::vector<uint8_t> scratch(slot * size_t(h) * planes);
     EncodedPlanes enc;
     enc.rows = h;
+    enc.slot = worstRow(w);
+    if (scratch.size() < enc.slot * size_t(h) * planes)
+        scratch.resize(enc.slot * size_t(h) * planes);
     enc.lengths.assign(planes, std::vector<uint16_t>(size_t(h)));
     const auto& unpre = unpremultiplyTable();
 
@@ -111,49 +125,46 @@ EncodedPlanes encodePlanes(const QImage& source, const std::vector<int>& order)
             }
             for (size_t p = 0; p < planes; ++p) {
                 const uint8_t* src = grey ? line : ch[order[p] & 3];
-                uint8_t* dst = scratch.data() + (p * size_t(h) + size_t(y)) * slot;
+                uint8_t* dst = scratch.data() + (p * size_t(h) + size_t(y)) * enc.slot;
                 enc.lengths[p][size_t(y)] = uint16_t(packBitsRow(src, size_t(w), dst));
             }
         }
     });
-
-    enc.data.resize(planes);
-    for (size_t p = 0; p < planes; ++p) {
-        size_t total = 0;
-        for (uint16_t n : enc.lengths[p])
-            total += n;
-        QByteArray& out = enc.data[p];
-        out.resize(qsizetype(total));
-        char* dst = out.data();
-        for (int y = 0; y < h; ++y) {
-            const size_t n = enc.lengths[p][size_t(y)];
-            std::memcpy(dst, scratch.data() + (p * size_t(h) + size_t(y)) * slot, n);
-            dst += n;
-        }
-    }
     return enc;
 }
 
-void appendTable(Out& out, const std::vector<uint16_t>& lengths)
+void appendTable(QByteArray& out, const std::vector<uint16_t>& lengths)
 {
-    const qsizetype at = out.bytes.size();
-    out.bytes.resize(at + qsizetype(lengths.size()) * 2);
-    char* p = out.bytes.data() + at;
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(lengths.size()) * 2);
+    char* p = out.data() + at;
     for (uint16_t n : lengths) {
         qToBigEndian(n, p);
         p += 2;
     }
 }
 
-// One layer channel: compression 1, its row table, its rows.
-QByteArray channelBlock(const EncodedPlanes& enc, size_t plane)
+void appendRows(QByteArray& out, const EncodedPlanes& enc, const std::vector<uint8_t>& scratch, size_t plane)
 {
-    Out out;
-    out.bytes.reserve(2 + qsizetype(enc.rows) * 2 + enc.data[plane].size());
-    out.u16(1);
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(enc.planeBytes(plane)));
+    char* dst = out.data() + at;
+    for (int y = 0; y < enc.rows; ++y) {
+        const size_t n = enc.lengths[plane][size_t(y)];
+        std::memcpy(dst, enc.row(scratch, plane, y), n);
+        dst += n;
+    }
+}
+
+// One layer channel: compression 1, its row table, its rows.
+QByteArray channelBlock(const EncodedPlanes& enc, const std::vector<uint8_t>& scratch, size_t plane)
+{
+    QByteArray out;
+    out.reserve(2 + qsizetype(enc.rows) * 2 + qsizetype(enc.planeBytes(plane)));
+    out.append('\0').append('\1');
     appendTable(out, enc.lengths[plane]);
-    out.bytes.append(enc.data[plane]);
-    return std::move(out.bytes);
+    appendRows(out, enc, scratch, plane);
+    return out;
 }
 
 // The layer name as a Pascal string padded to four bytes: ASCII, other
@@ -181,29 +192,6 @@ void appendUnicodeName(Out& out, const QString& name)
         out.u16(ch.unicode());
 }
 
-struct LayerChannels {
-    std::vector<std::pair<int16_t, QByteArray>> channels; // id, block
-};
-
-LayerChannels encodeLayer(const PsdLayer& layer)
-{
-    LayerChannels lc;
-    static const int16_t ids[4] = {-1, 0, 1, 2};
-    if (layer.rect.isEmpty()) {
-        for (int16_t id : ids)
-            lc.channels.push_back({id, QByteArray("\0\0", 2)});
-    } else {
-        const EncodedPlanes enc = encodePlanes(layer.pixels, {3, 0, 1, 2});
-        for (size_t i = 0; i < 4; ++i)
-            lc.channels.push_back({ids[i], channelBlock(enc, i)});
-    }
-    if (layer.mask && !layer.mask->rect.isEmpty()) {
-        const EncodedPlanes enc = encodePlanes(layer.mask->pixels, {4});
-        lc.channels.push_back({-2, channelBlock(enc, 0)});
-    }
-    return lc;
-}
-
 bool layerWritable(const PsdLayer& layer)
 {
     if (!layer.rect.isEmpty() && layer.pixels.size() != layer.rect.size())
@@ -226,6 +214,53 @@ bool isOpaque(const QImage& image)
                 return false;
     }
     return true;
+}
+
+// The record of one layer (everything but its pixels, which are encoded).
+void appendLayerRecord(Out& out, const PsdLayer& layer, const std::vector<std::pair<int16_t, QByteArray>>& channels)
+{
+    const QRect r = layer.rect.isEmpty() ? QRect(layer.rect.topLeft(), QSize(0, 0)) : layer.rect;
+    out.i32(r.top());
+    out.i32(r.left());
+    out.i32(r.top() + r.height());
+    out.i32(r.left() + r.width());
+    out.u16(uint16_t(channels.size()));
+    for (const auto& [id, block] : channels) {
+        out.u16(uint16_t(id));
+        out.u32(uint32_t(block.size()));
+    }
+    out.raw("8BIM", 4);
+    out.raw(layer.blendKey.constData(), 4);
+    out.u8(layer.opacity);
+    out.u8(layer.clipped ? 1 : 0);
+    out.u8(uint8_t(0x08 | (layer.hidden ? 0x02 : 0)));
+    out.u8(0);
+    const qsizetype extraAt = out.placeholder();
+    const qsizetype extraStart = out.bytes.size();
+    if (layer.mask && !layer.mask->rect.isEmpty()) {
+        const QRect& m = layer.mask->rect;
+        out.u32(20);
+        out.i32(m.top());
+        out.i32(m.left());
+        out.i32(m.top() + m.height());
+        out.i32(m.left() + m.width());
+        out.u8(layer.mask->defaultColor);
+        out.u8(0);
+        out.zeros(2);
+    } else {
+        out.u32(0);
+    }
+    out.u32(0); // blending ranges
+    appendPascalName(out, layer.name);
+    appendUnicodeName(out, layer.name);
+    if (layer.kind == PsdLayerKind::GroupFolder || layer.kind == PsdLayerKind::GroupEnd) {
+        // A section divider: an open folder above its members, the
+        // bounding record below them.
+        out.raw("8BIMlsct", 8);
+        out.u32(4);
+        out.u32(layer.kind == PsdLayerKind::GroupFolder ? 1 : 3);
+    }
+    out.fill(extraAt, uint32_t(out.bytes.size() - extraStart));
 }
 
 } // namespace
@@ -265,30 +300,87 @@ size_t packBitsRow(const uint8_t* src, size_t n, uint8_t* out)
     return size_t(o - out);
 }
 
-QByteArray writePsd(const PsdDocument& doc)
-{
-    const int w = doc.header.width, h = doc.header.height;
-    if (w < 1 || h < 1 || w > kMaxPsdSide || h > kMaxPsdSide || doc.layers.size() > 32767)
-        return {};
-    if (!doc.merged.isNull() && doc.merged.size() != QSize(w, h))
-        return {};
-    for (const PsdLayer& layer : doc.layers)
-        if (!layerWritable(layer))
-            return {};
+struct PsdWriter::Impl {
+    int width = 0;
+    int height = 0;
+    bool ok = true;
+    struct Written {
+        PsdLayer record; // without pixels
+        std::vector<std::pair<int16_t, QByteArray>> channels;
+    };
+    std::vector<Written> layers;
+    std::vector<uint8_t> scratch;
+};
 
-    QImage merged = doc.merged;
+PsdWriter::PsdWriter(int width, int height) : d(std::make_unique<Impl>())
+{
+    d->width = width;
+    d->height = height;
+    d->ok = width >= 1 && height >= 1 && width <= kMaxPsdSide && height <= kMaxPsdSide;
+}
+
+PsdWriter::~PsdWriter() = default;
+
+bool PsdWriter::addLayer(const PsdLayer& layer)
+{
+    if (!d->ok || !layerWritable(layer) || d->layers.size() >= 32767) {
+        d->ok = false;
+        return false;
+    }
+    Impl::Written w;
+    w.record = layer;
+    w.record.pixels = QImage();
+    if (w.record.mask)
+        w.record.mask->pixels = QImage();
+    static const int16_t ids[4] = {-1, 0, 1, 2};
+    if (layer.rect.isEmpty()) {
+        for (int16_t id : ids)
+            w.channels.push_back({id, QByteArray("\0\0", 2)});
+    } else {
+        const EncodedPlanes enc = encodePlanes(layer.pixels, {3, 0, 1, 2}, d->scratch);
+        for (size_t i = 0; i < 4; ++i)
+            w.channels.push_back({ids[i], channelBlock(enc, d->scratch, i)});
+    }
+    if (layer.mask && !layer.mask->rect.isEmpty()) {
+        const EncodedPlanes enc = encodePlanes(layer.mask->pixels, {4}, d->scratch);
+        w.channels.push_back({-2, channelBlock(enc, d->scratch, 0)});
+    }
+    d->layers.push_back(std::move(w));
+    return true;
+}
+
+QByteArray PsdWriter::finish(const QImage& mergedImage)
+{
+    const int w = d->width, h = d->height;
+    if (!d->ok || (!mergedImage.isNull() && mergedImage.size() != QSize(w, h)))
+        return {};
+    QImage merged = mergedImage;
     if (merged.isNull()) {
         merged = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
         merged.fill(Qt::transparent);
     }
     const bool mergedAlpha = !isOpaque(merged);
-    const int mergedChannels = mergedAlpha ? 4 : 3;
+    const EncodedPlanes enc =
+        encodePlanes(merged, mergedAlpha ? std::vector<int>{0, 1, 2, 3} : std::vector<int>{0, 1, 2}, d->scratch);
+
+    // Everything is encoded: the file is assembled in one buffer of its
+    // final size.
+    qsizetype channelBytes = 0;
+    for (const Impl::Written& l : d->layers)
+        for (const auto& channel : l.channels)
+            channelBytes += channel.second.size();
+    qsizetype mergedBytes = 2;
+    for (size_t p = 0; p < enc.lengths.size(); ++p)
+        mergedBytes += qsizetype(enc.rows) * 2 + qsizetype(enc.planeBytes(p));
+    if (channelBytes > qsizetype(UINT32_MAX) - (qsizetype(d->layers.size()) + 1) * 4096)
+        return {};
 
     Out out;
+    out.bytes.reserve(26 + 8 + 16 + qsizetype(d->layers.size()) * 1024 + channelBytes + mergedBytes);
     out.raw("8BPS", 4);
     out.u16(1);
     out.zeros(6);
-    out.u16(uint16_t(mergedChannels));
+    out.u16(uint16_t(mergedAlpha ? 4 : 3));
     out.u32(uint32_t(h));
     out.u32(uint32_t(w));
     out.u16(8);
@@ -297,81 +389,40 @@ QByteArray writePsd(const PsdDocument& doc)
     out.u32(0); // image resources
 
     const qsizetype sectionAt = out.placeholder();
-    if (!doc.layers.empty()) {
+    if (!d->layers.empty()) {
         const qsizetype infoAt = out.placeholder();
         const qsizetype infoStart = out.bytes.size();
         // A negative count says the merged image's first extra channel is
         // its transparency.
-        const int count = int(doc.layers.size());
+        const int count = int(d->layers.size());
         out.u16(uint16_t(int16_t(mergedAlpha ? -count : count)));
-        std::vector<LayerChannels> encoded;
-        encoded.reserve(doc.layers.size());
-        for (const PsdLayer& layer : doc.layers)
-            encoded.push_back(encodeLayer(layer));
-        for (size_t i = 0; i < doc.layers.size(); ++i) {
-            const PsdLayer& layer = doc.layers[i];
-            const QRect r = layer.rect.isEmpty() ? QRect(layer.rect.topLeft(), QSize(0, 0)) : layer.rect;
-            out.i32(r.top());
-            out.i32(r.left());
-            out.i32(r.top() + r.height());
-            out.i32(r.left() + r.width());
-            out.u16(uint16_t(encoded[i].channels.size()));
-            for (const auto& [id, block] : encoded[i].channels) {
-                out.u16(uint16_t(id));
-                out.u32(uint32_t(block.size()));
-            }
-            out.raw("8BIM", 4);
-            out.raw(layer.blendKey.constData(), 4);
-            out.u8(layer.opacity);
-            out.u8(layer.clipped ? 1 : 0);
-            out.u8(uint8_t(0x08 | (layer.hidden ? 0x02 : 0)));
-            out.u8(0);
-            const qsizetype extraAt = out.placeholder();
-            const qsizetype extraStart = out.bytes.size();
-            if (layer.mask && !layer.mask->rect.isEmpty()) {
-                const QRect& m = layer.mask->rect;
-                out.u32(20);
-                out.i32(m.top());
-                out.i32(m.left());
-                out.i32(m.top() + m.height());
-                out.i32(m.left() + m.width());
-                out.u8(layer.mask->defaultColor);
-                out.u8(0);
-                out.zeros(2);
-            } else {
-                out.u32(0);
-            }
-            out.u32(0); // blending ranges
-            appendPascalName(out, layer.name);
-            appendUnicodeName(out, layer.name);
-            if (layer.kind == PsdLayerKind::GroupFolder || layer.kind == PsdLayerKind::GroupEnd) {
-                // A section divider: an open folder above its members, the
-                // bounding record below them.
-                out.raw("8BIMlsct", 8);
-                out.u32(4);
-                out.u32(layer.kind == PsdLayerKind::GroupFolder ? 1 : 3);
-            }
-            out.fill(extraAt, uint32_t(out.bytes.size() - extraStart));
-        }
-        for (const LayerChannels& lc : encoded)
-            for (const auto& channel : lc.channels)
+        for (const Impl::Written& l : d->layers)
+            appendLayerRecord(out, l.record, l.channels);
+        for (const Impl::Written& l : d->layers)
+            for (const auto& channel : l.channels)
                 out.bytes.append(channel.second);
         out.zeros((4 - (out.bytes.size() - infoStart) % 4) % 4);
-        if (out.bytes.size() - infoStart > qsizetype(UINT32_MAX) - 8)
-            return {};
         out.fill(infoAt, uint32_t(out.bytes.size() - infoStart));
         out.u32(0); // global layer mask info
     }
     out.fill(sectionAt, uint32_t(out.bytes.size() - sectionAt - 4));
 
-    const EncodedPlanes enc =
-        encodePlanes(merged, mergedAlpha ? std::vector<int>{0, 1, 2, 3} : std::vector<int>{0, 1, 2});
     out.u16(1);
     for (const auto& lengths : enc.lengths)
-        appendTable(out, lengths);
-    for (const QByteArray& rows : enc.data)
-        out.bytes.append(rows);
+        appendTable(out.bytes, lengths);
+    for (size_t p = 0; p < enc.lengths.size(); ++p)
+        appendRows(out.bytes, enc, d->scratch, p);
+    d->ok = false; // one file per writer
     return std::move(out.bytes);
+}
+
+QByteArray writePsd(const PsdDocument& doc)
+{
+    PsdWriter writer(doc.header.width, doc.header.height);
+    for (const PsdLayer& layer : doc.layers)
+        if (!writer.addLayer(layer))
+            return {};
+    return writer.finish(doc.merged);
 }
 
 } // namespace vl
