@@ -68,7 +68,7 @@ void drawTextImageFill(Context2D& layer, const TextPainter& text)
     const auto& m = text.options().mask;
     if (!m || !m->enabled || m->imageData.isEmpty())
         return;
-    const QImage image = QImage::fromData(dataUrlPayload(m->imageData));
+    const QImage image = QImage::fromData(QByteArray::fromBase64(dataUrlPayload(m->imageData)));
     if (image.isNull())
         return;
     const TextLayout& l = text.layout();
