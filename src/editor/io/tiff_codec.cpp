@@ -1,10 +1,16 @@
 // TIFF reading and writing through libtiff over memory; see tiff_codec.h.
 #include "editor/io/tiff_codec.h"
 
+#include "editor/imaging/kernels/parallel_rows.h"
+
 #include <QtEndian>
+#include <QRgb>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
+#include <vector>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -201,6 +207,90 @@ bool hasAlpha(TIFF* tif)
     return TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) && count > 0;
 }
 
+// The common layout (8-bit RGB or RGBA samples interleaved in strips, top
+// row first) is decoded strip by strip on several threads, each with its own
+// handle over the same bytes, straight into the premultiplied surface. Other
+// layouts go through libtiff's RGBA reader.
+enum class AlphaKind { None, Associated, Unassociated };
+
+std::optional<AlphaKind> fastLayout(TIFF* tif)
+{
+    uint16_t bits = 0, samples = 0, photometric = 0, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_RGB || bits != 8
+        || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT || TIFFIsTiled(tif))
+        return std::nullopt;
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    if (samples == 3 && extraCount == 0)
+        return AlphaKind::None;
+    if (samples == 4 && extraCount == 1 && extra)
+        return extra[0] == EXTRASAMPLE_UNASSALPHA ? AlphaKind::Unassociated : AlphaKind::Associated;
+    return std::nullopt;
+}
+
+void convertRow(const uchar* src, QRgb* dst, int width, AlphaKind alpha)
+{
+    if (alpha == AlphaKind::None) {
+        for (int x = 0; x < width; ++x, src += 3)
+            dst[x] = 0xff000000u | uint(src[0]) << 16 | uint(src[1]) << 8 | src[2];
+        return;
+    }
+    for (int x = 0; x < width; ++x, src += 4) {
+        const uint a = src[3];
+        if (alpha == AlphaKind::Unassociated) {
+            dst[x] = qPremultiply(qRgba(src[0], src[1], src[2], int(a)));
+        } else {
+            dst[x] = a << 24 | std::min<uint>(src[0], a) << 16 | std::min<uint>(src[1], a) << 8 | std::min<uint>(src[2], a);
+        }
+    }
+}
+
+// Decodes every strip into `image` (ARGB32 premultiplied, the file's size).
+// False when a strip is damaged.
+bool readStripsInParallel(const QByteArray& bytes, TIFF* first, AlphaKind alpha, tmsize_t cap, QImage& image)
+{
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(first, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const int height = image.height();
+    const int width = image.width();
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, uint32_t(height));
+    const int strips = int((uint32_t(height) + rowsPerStrip - 1) / rowsPerStrip);
+    if (uint32_t(strips) != TIFFNumberOfStrips(first))
+        return false;
+    const tmsize_t stripBytes = TIFFStripSize(first);
+    if (stripBytes <= 0 || stripBytes > cap)
+        return false;
+    const int channels = alpha == AlphaKind::None ? 3 : 4;
+    std::atomic<bool> ok{true};
+    parallelRows(strips, 1, [&](int s0, int s1) {
+        MemFile file = readerOver(bytes);
+        TiffHandle own(file, "r", cap);
+        if (!own.get()) {
+            ok = false;
+            return;
+        }
+        std::vector<uchar> buffer(static_cast<size_t>(stripBytes));
+        for (int s = s0; s < s1 && ok; ++s) {
+            const tmsize_t got = TIFFReadEncodedStrip(own.get(), uint32_t(s), buffer.data(), stripBytes);
+            const int y0 = s * int(rowsPerStrip);
+            const int rows = std::min(int(rowsPerStrip), height - y0);
+            if (got < tmsize_t(rows) * width * channels) {
+                ok = false;
+                return;
+            }
+            for (int r = 0; r < rows; ++r)
+                convertRow(buffer.data() + size_t(r) * width * channels,
+                           reinterpret_cast<QRgb*>(image.scanLine(y0 + r)), width, alpha);
+        }
+    });
+    return ok;
+}
+
 // Classic TIFF directory entry types.
 constexpr quint16 kTypeShort = 3;
 constexpr quint16 kTypeLong = 4;
@@ -288,6 +378,20 @@ DecodedImage decodeTiff(const QByteArray& bytes, const DecodeLimits& limits)
     char why[1024] = {};
     if (!TIFFRGBAImageOK(tif.get(), why)) {
         out.error = QStringLiteral("This kind of TIFF is not supported (%1)").arg(QString::fromUtf8(why));
+        return out;
+    }
+
+    if (const std::optional<AlphaKind> alpha = fastLayout(tif.get())) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) {
+            out.error = QStringLiteral("Not enough memory to open the image");
+            return out;
+        }
+        if (!readStripsInParallel(bytes, tif.get(), *alpha, allocationCap(limits), image)) {
+            out.error = kDamaged;
+            return out;
+        }
+        out.image = std::move(image);
         return out;
     }
 
