@@ -29,18 +29,22 @@ TEST(MenuLayout, OnlyRegisteredCommandsWithAcceptedArgumentsShow)
     EXPECT_EQ(labels(vl::availableItems(view, registry)),
               (QStringList{"Zoom In", "Zoom Out", "Fit to Screen", "100%", "Toggle Rulers", "Toggle Grid",
                            "Toggle Snap to Guides", "Clear Guides"}));
-    // The straighten tool is not built: its item refuses the argument.
+    // The core's Image items; the dialogs and the perspective belong to the shell.
     const QStringList image = labels(vl::availableItems(menus[2], registry));
-    EXPECT_EQ(image, QStringList{"Flatten Image"});
+    EXPECT_EQ(image, (QStringList{"Rotate 90° CW", "Rotate 90° CCW", "Flip Horizontal", "Flip Vertical",
+                                  "Straighten…", "Flatten Image"}));
 
-    // A feature registering its command makes its item appear, in place.
+    // Without its command an item goes; a feature registering the command
+    // brings it back, in place.
+    registry.remove(QStringLiteral("rotateCanvas"));
+    EXPECT_EQ(labels(vl::availableItems(menus[2], registry)),
+              (QStringList{"Flip Horizontal", "Flip Vertical", "Straighten…", "Flatten Image"}));
     vl::Command rotate;
     rotate.id = QStringLiteral("rotateCanvas");
     rotate.params.push_back({QStringLiteral("degrees"), vl::CommandParam::Type::Int, -270, 270, {}, {}});
     rotate.run = [](vl::EditorState&, const vl::CommandArgs&) {};
     registry.add(rotate);
-    EXPECT_EQ(labels(vl::availableItems(menus[2], registry)),
-              (QStringList{"Rotate 90° CW", "Rotate 90° CCW", "Flatten Image"}));
+    EXPECT_EQ(labels(vl::availableItems(menus[2], registry)), image);
 
     // Every item of every menu names a command id and a group in order.
     for (const vl::MenuDef& m : menus) {
