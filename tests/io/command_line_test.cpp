@@ -230,6 +230,7 @@ TEST_F(CommandLine, BadInputGivesAStatusAndOneLine)
         {{"run", project, "--do", "undo"}, 2, "-o OUT"},
         // A value the parameter type allows but the filter itself does not.
         {{"run", project, "--do", "applyFilter id=radialblur amount=40", "-o", path("o.png")}, 1, "must be"},
+        {{"run", project, "--do", "resizeImage width=20000 height=100", "-o", path("o.png")}, 1, "too large"},
         {{"explode"}, 2, "unknown verb"},
     };
     for (const auto& c : cases) {

@@ -33,7 +33,7 @@ bool placementsFit(EditorState& state, const Plan& plan)
 {
     for (const LayerPlacement& p : plan.placements) {
         if (!documentSizeAllowed(p.rect.width(), p.rect.height())) {
-            state.toast(documentSizeRefusal(p.rect.width(), p.rect.height()));
+            refuseCommand(state, documentSizeRefusal(p.rect.width(), p.rect.height()));
             return false;
         }
     }
@@ -89,7 +89,7 @@ std::optional<std::vector<int>> layerTargets(EditorState& state)
 {
     std::vector<int> targets = transformTargetLayers(state);
     if (targets.empty()) {
-        state.toast(QStringLiteral("Select a layer first"));
+        refuseCommand(state, QStringLiteral("Select a layer first"));
         return std::nullopt;
     }
     if (!refuseLocked(state, targets))
@@ -136,7 +136,7 @@ bool refuseLocked(EditorState& state, const std::vector<int>& indices)
 {
     for (int i : indices)
         if (i >= 0 && i < int(state.layers.size()) && state.layers[size_t(i)].locked) {
-            state.toast(QStringLiteral("Layer is locked"));
+            refuseCommand(state, QStringLiteral("Layer is locked"));
             return false;
         }
     return true;
@@ -165,7 +165,7 @@ bool resizeImage(EditorState& state, int width, int height, ResampleQuality qual
     if (width <= 0 || height <= 0 || state.layers.empty())
         return false;
     if (!documentSizeAllowed(width, height)) {
-        state.toast(documentSizeRefusal(width, height));
+        refuseCommand(state, documentSizeRefusal(width, height));
         return false;
     }
     const std::vector<int> all = allLayerIndices(state);
@@ -189,7 +189,7 @@ bool canvasSize(EditorState& state, int width, int height, const QString& anchor
     if (width <= 0 || height <= 0 || state.layers.empty())
         return false;
     if (!documentSizeAllowed(width, height)) {
-        state.toast(documentSizeRefusal(width, height));
+        refuseCommand(state, documentSizeRefusal(width, height));
         return false;
     }
     if (!refuseLocked(state, allLayerIndices(state)))
@@ -306,7 +306,7 @@ bool scaleLayers(EditorState& state, const QString& answer)
     bool ok = false;
     const double percent = text.toDouble(&ok);
     if (!ok || !std::isfinite(percent) || percent < 1 || percent > 5000) {
-        state.toast(QStringLiteral("Enter a number between 1 and 5000"));
+        refuseCommand(state, QStringLiteral("Enter a number between 1 and 5000"));
         return false;
     }
     const double s = percent / 100;
@@ -317,7 +317,7 @@ bool scaleLayers(EditorState& state, const QString& answer)
         // What the layer will show must stay within the document limits.
         const qint64 w = std::llround(layer.width() * scale / 100), h = std::llround(layer.height() * scale / 100);
         if (!documentSizeAllowed(std::max<qint64>(1, w), std::max<qint64>(1, h))) {
-            state.toast(documentSizeRefusal(w, h));
+            refuseCommand(state, documentSizeRefusal(w, h));
             return false;
         }
         scales.push_back(scale);
