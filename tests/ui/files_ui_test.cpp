@@ -373,10 +373,14 @@ TEST_F(FilesUi, FileMenuItemsAndShortcutsOnlyInTheEditorAndOutsideTextFields)
         labels << a->text().section(u'\t', 0, 0);
         keys << a->text().section(u'\t', 1);
     }
+    // The other formats follow their heading (a label without text here).
     EXPECT_EQ(labels, (QStringList{"New", "Open Image\u2026", "Place Image as Layer\u2026", "Save Project",
-                                   "Open Project (.vlp)\u2026", "Export Image\u2026", "Quick Export (PNG)",
-                                   "Back to Home"}));
-    EXPECT_EQ(keys, (QStringList{"Ctrl+N", "Ctrl+O", "Ctrl+Shift+O", "Ctrl+S", "", "Ctrl+Shift+S", "Ctrl+Shift+E", ""}));
+                                   "Open Project (.vlp)\u2026", "Export Image\u2026", "Quick Export (PNG)", "",
+                                   "Import PSD\u2026", "Import SVG\u2026", "Import TIFF\u2026",
+                                   "Export as PSD (layered)\u2026", "Export as SVG (rasterized)\u2026",
+                                   "Export as TIFF\u2026", "Back to Home"}));
+    EXPECT_EQ(keys, (QStringList{"Ctrl+N", "Ctrl+O", "Ctrl+Shift+O", "Ctrl+S", "", "Ctrl+Shift+S", "Ctrl+Shift+E", "",
+                                 "", "", "", "", "", "", ""}));
 
     // Ctrl+S saves the project under the tab's name.
     controller.documentView()->setFocus();
