@@ -202,6 +202,19 @@ TEST_F(TextEditing, DoubleClickAndMoveDoubleTapOpenTheLayer)
     textDoubleTap(state, options, memory, QPointF(390, 290), 5100);
     EXPECT_FALSE(textDoubleTap(state, options, memory, inside, 5200));
 
+    // Two quick taps of the move tool itself, through the dispatch: the
+    // first one moves nothing, the second opens the text.
+    use("move");
+    press(inside.x(), inside.y());
+    release(inside.x(), inside.y());
+    EXPECT_EQ(editor(), nullptr);
+    press(inside.x(), inside.y());
+    release(inside.x(), inside.y());
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text, QStringLiteral("Tap"));
+    cancelActiveText(state);
+    use("move");
+
     // A double-click with the move tool, through the dispatch.
     state.fgColor = QStringLiteral("#123456");
     pointerDoubleClick(state, options, at(inside.x(), inside.y()));

@@ -10,6 +10,9 @@
 #include "editor/tools/layer_geometry.h"
 #include "editor/tools/tool_options.h"
 #include "editor/tools/viewport.h"
+#include "editor/text/text_editing.h"
+
+#include <QElapsedTimer>
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -27,6 +30,17 @@ bool shiftHeld(const ToolEvent& e) { return e.modifiers & Qt::ShiftModifier; }
 
 bool pointFinite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 
+// Milliseconds on a steady clock, for telling taps apart.
+const QElapsedTimer& tapClock()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock;
+}
+
 class MoveTool : public Tool {
 public:
     QString id() const override { return QStringLiteral("move"); }
@@ -36,6 +50,10 @@ public:
         EditorState& state = ctx.state;
         m_state = &state;
         m_mode = Mode::None;
+        // A second tap on the same text layer within the double-tap time
+        // opens its text for editing instead of moving it.
+        if (pointFinite(event.doc) && textDoubleTap(state, ctx.options, m_textTaps, event.doc, tapClock().elapsed()))
+            return PressResult::Done;
         Layer* active = state.activeLayer();
         if (!active || !pointFinite(event.doc))
             return PressResult::Done;
@@ -282,6 +300,7 @@ private:
 
     EditorState* m_state = nullptr;
     Mode m_mode = Mode::None;
+    TextTapMemory m_textTaps; // the last tap on a text layer, for the double tap
     QString m_handle;
     HandleDragStart m_start;
     Quad m_corners{};
