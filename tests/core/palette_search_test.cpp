@@ -117,9 +117,17 @@ TEST(PaletteSearch, EntriesComeFromAvailableItemsToolsAndExtrasWithoutDuplicates
     EXPECT_EQ(count(QStringLiteral("Zoom to Fit")), 1);
     EXPECT_EQ(count(QStringLiteral("Swap Colors")), 1);
     EXPECT_EQ(count(QStringLiteral("Tool: Brush")), 1);
-    // Unregistered commands bring nothing.
-    EXPECT_EQ(count(QStringLiteral("Auto Enhance")), 0);
-    EXPECT_EQ(count(QStringLiteral("Gaussian Blur…")), 0);
+    // A registered extra shows once; unregistered commands bring nothing
+    // (the FX sheet is the window's; Remove Background is not built).
+    EXPECT_EQ(count(QStringLiteral("Auto Enhance")), 1);
+    EXPECT_EQ(count(QStringLiteral("FX — Presets & Effects")), 0);
+    EXPECT_EQ(count(QStringLiteral("✦ Remove Background…")), 0);
+    registry.remove(QStringLiteral("autoEnhance"));
+    {
+        const std::vector<PaletteEntry> without = vl::paletteEntries(registry, {brush});
+        EXPECT_TRUE(std::none_of(without.begin(), without.end(),
+                                 [](const PaletteEntry& e) { return e.label == QStringLiteral("Auto Enhance"); }));
+    }
     const auto zoomIn = std::find_if(all.begin(), all.end(), [](const PaletteEntry& e) { return e.label == "Zoom In"; });
     ASSERT_NE(zoomIn, all.end());
     EXPECT_EQ(zoomIn->category, QStringLiteral("View"));

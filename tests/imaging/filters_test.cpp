@@ -311,7 +311,8 @@ TEST(FilterCommand, ParametersReachTheFilterAndBadValuesChangeNothing)
         const auto args = CommandRegistry::parseArgs(*cmd, r.args, &error);
         ASSERT_TRUE(args) << error.toStdString();
         Doc viaCommand, direct;
-        EXPECT_TRUE(CommandRegistry::instance().run(viaCommand.state, cmd->id, *args));
+        // A value outside the filter's own range fails the run.
+        EXPECT_EQ(CommandRegistry::instance().run(viaCommand.state, cmd->id, *args), r.runs);
         FilterValues values = defaultValues(*findFilter(r.id));
         for (const auto& [k, v] : r.numbers)
             values.numbers[k] = v;

@@ -17,8 +17,8 @@
 #include "editor/io/raster_export.h"
 #include "editor/io/raster_import.h"
 #include "editor/io/project_file.h"
-#include "editor/io/tiff_svg_files.h"
 #include "editor/io/psd_import.h"
+#include "editor/io/tiff_svg_files.h"
 #include "editor/selection/selection_commands.h"
 #include "editor/text/text_commands.h"
 #include "editor/tools/fill_commands.h"
@@ -246,17 +246,17 @@ void registerCoreCommands(CommandRegistry& r)
     });
     exportLayerCmd.params.push_back(integer("index", -1, 9999, -1));
     r.add(exportLayerCmd);
+    registerPsdCommands(r);
     registerTiffSvgCommands(r);
     registerClipboardCommands(r);
-    registerPsdCommands(r);
 
     registerFillCommands(r);
-    registerTransformCommands(r);
     registerImageTransformCommands(r);
     registerFilterCommands(r);
     registerTextCommands(r);
     registerToneCommands(r);
     registerFreeCropCommands(r);
+    registerTransformCommands(r);
 }
 
 } // namespace vl

@@ -156,6 +156,7 @@ struct EditorState {
     std::vector<QPointF> penCropPoints;
     bool penCropClosed = false;          // _penCropClosed
     std::optional<QPointF> penCropMouse; // _penCropMouseX, _penCropMouseY
+
     // Canvas area and pointer feedback.
     QSizeF viewSize{0, 0};            // the canvas area in screen pixels
     QString cursor = QStringLiteral("move"); // cursor name of the canvas area

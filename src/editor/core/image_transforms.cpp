@@ -410,7 +410,7 @@ void registerImageTransformCommands(CommandRegistry& r)
         s.closeMenus();
         scaleLayers(s, arg(a, "percent").toString());
     });
-    scale.params = {{QStringLiteral("percent"), CommandParam::Type::Text, 0, 0, {}, {}}};
+    scale.params = {{QStringLiteral("percent"), CommandParam::Type::Text, 0, 0, QStringLiteral("100"), {}}};
     r.add(scale);
     Command prompt = command("scaleLayerPrompt", "Scale Layer…", "Layer", "⤢",
                              [](EditorState& s, const CommandArgs&) { scaleLayerPrompt(s); });

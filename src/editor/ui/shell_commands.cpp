@@ -92,10 +92,10 @@ void EditorController::registerShellCommands()
                            c.distributeAlignPopover()->toggle(anchor);
                        }));
     SelectionUi::registerCommands();
-    registerImageSizeCommands();
-    PerspectiveDialog::registerCommands();
     ToneUi::registerCommands();
+    registerImageSizeCommands();
     FilterDialog::registerCommands();
+    PerspectiveDialog::registerCommands();
 }
 
 } // namespace vl
