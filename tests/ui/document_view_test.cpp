@@ -66,6 +66,9 @@ TEST_F(DocumentViewTest, ShowsTheDocumentOverTheCheckerboard)
 {
     newDocument(400, 300);
     state().layers[0].canvas.fill(Qt::red);
+    // The hand tool draws nothing over the document (the move tool's bounds
+    // and handles would).
+    vl::setTool(state(), controller.toolOptions(), QStringLiteral("hand"));
     ASSERT_DOUBLE_EQ(state().zoom, 1.0); // small documents are never enlarged by the fit
     const QImage img = shot();
     EXPECT_EQ(atDoc(img, 200, 150), QColor(Qt::red));

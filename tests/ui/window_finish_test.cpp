@@ -6,6 +6,7 @@
 #include "editor/core/compositor.h"
 #include "editor/core/document_lifecycle.h"
 #include "editor/core/editor_state.h"
+#include "editor/imaging/before_after.h"
 #include "editor/core/project_tabs.h"
 #include "editor/core/recent_projects.h"
 #include "editor/tools/guides.h"
@@ -174,6 +175,13 @@ TEST_F(WindowFinish, StatusHintNamesOnlyKeysThatWork)
             const int size = controller.toolOptions().getBrushSize();
             QTest::keyClick(view(), Qt::Key_BracketRight);
             EXPECT_GT(controller.toolOptions().getBrushSize(), size);
+        } else if (part == QStringLiteral("\\ compare")) {
+            // Held, it shows the document's before-image; released, the layers.
+            vl::saveBeforeSnapshot(state());
+            QTest::keyPress(view(), Qt::Key_Backslash);
+            EXPECT_TRUE(state().showingBefore);
+            QTest::keyRelease(view(), Qt::Key_Backslash);
+            EXPECT_FALSE(state().showingBefore);
         } else {
             ADD_FAILURE() << "advertised, but nothing here checks that it works";
         }
@@ -197,12 +205,10 @@ TEST_F(WindowFinish, ToolsNotBuiltYetHaveNoButtonAndNoKey)
     EXPECT_FALSE(tools()->paletteButton()->isVisible());
 
     // The editor starts on the move tool: its bar offers the align and
-    // distribute operations, which run, and not the transforms, which do not
-    // exist yet.
+    // distribute operations and the transforms, which all run.
     ASSERT_EQ(state().tool, QStringLiteral("move"));
     for (auto [name, shown] : {std::pair{"opt-align-left", true}, std::pair{"opt-distribute-align", true},
-                               std::pair{"opt-move-transform", false}, std::pair{"opt-move-perspective", false},
-                               std::pair{"opt-move-uniform", false}}) {
+                               std::pair{"opt-move-transform", true}, std::pair{"opt-move-perspective", true}}) {
         QWidget* control = screen()->optionBar()->findChild<QWidget*>(QString::fromLatin1(name));
         ASSERT_TRUE(control) << name;
         EXPECT_EQ(control->isVisible(), shown) << name;

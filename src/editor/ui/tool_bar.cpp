@@ -99,8 +99,10 @@ ToolBar::ToolBar(QWidget* parent)
         "QWidget#tool-bar QToolButton#tool-remove-bg { color: #c9a0ff; }"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(5, 6, 5, 6);
-    layout->setSpacing(1);
+    // Buttons sit edge to edge: with every tool built the bar still shows
+    // whole in a 900-pixel-high window.
+    layout->setContentsMargins(5, 4, 5, 4);
+    layout->setSpacing(0);
     layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     m_group = new QButtonGroup(this);
