@@ -1,6 +1,8 @@
 // Table lookups over a surface in one pass.
 #include "editor/imaging/kernels/rgb_pass.h"
 
+#include <vector>
+
 namespace vl {
 
 namespace {
@@ -27,7 +29,44 @@ void applyChannelTables(PixelBlock& block, const uint8_t* red, const uint8_t* gr
 void applyChannelTables(QImage& surface, const QRect& region, const uint8_t* red, const uint8_t* green,
                         const uint8_t* blue)
 {
-    mapRgbInPlace(surface, region, TableLookup{red, green, blue});
+    if (surface.format() != QImage::Format_ARGB32_Premultiplied)
+        surface.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const QRect r = region.intersected(surface.rect());
+    if (r.isEmpty())
+        return;
+    // Opaque pixels are their own colour: green and blue go through one
+    // 64 Ki-entry table of both (128 KB, cache-resident), red through its
+    // own, four pixels at a time. Any other pixel takes the general path.
+    std::vector<uint16_t> greenBlue(size_t(1) << 16);
+    for (uint32_t g = 0; g < 256; ++g)
+        for (uint32_t b = 0; b < 256; ++b)
+            greenBlue[(g << 8) | b] = uint16_t(uint32_t(green[g]) << 8 | blue[b]);
+    const uint16_t* gb = greenBlue.data();
+    const TableLookup general{red, green, blue};
+    uchar* base = surface.bits();
+    const qsizetype stride = surface.bytesPerLine();
+    const int x0 = r.x(), w = r.width();
+    const auto opaque = [&](uint32_t p) {
+        return 0xff000000u | uint32_t(red[(p >> 16) & 0xff]) << 16 | gb[p & 0xffff];
+    };
+    parallelRows(r.height(), rowsPerTask(w), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            auto* px = reinterpret_cast<uint32_t*>(base + (r.y() + y) * stride) + x0;
+            int i = 0;
+            for (; i + 4 <= w; i += 4) {
+                const uint32_t p0 = px[i], p1 = px[i + 1], p2 = px[i + 2], p3 = px[i + 3];
+                if ((p0 & p1 & p2 & p3) >= 0xff000000u) {
+                    px[i] = opaque(p0);
+                    px[i + 1] = opaque(p1);
+                    px[i + 2] = opaque(p2);
+                    px[i + 3] = opaque(p3);
+                } else {
+                    mapRgbPixels(px + i, 4, general);
+                }
+            }
+            mapRgbPixels(px + i, w - i, general);
+        }
+    });
 }
 
 } // namespace vl

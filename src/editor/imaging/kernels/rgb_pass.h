@@ -15,6 +15,31 @@
 
 namespace vl {
 
+// fn(uint8_t& r, uint8_t& g, uint8_t& b) for `count` stored pixels in place,
+// with the rules above.
+template <class Fn>
+inline void mapRgbPixels(uint32_t* px, int count, const Fn& fn)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint32_t p = px[i];
+        const uint8_t a = uint8_t(p >> 24);
+        if (a == 0)
+            continue;
+        uint8_t cr = uint8_t(p >> 16), cg = uint8_t(p >> 8), cb = uint8_t(p);
+        if (a == 255) {
+            fn(cr, cg, cb);
+            px[i] = 0xff000000u | uint32_t(cr) << 16 | uint32_t(cg) << 8 | cb;
+        } else {
+            cr = unpremultiplyChannel(cr, a);
+            cg = unpremultiplyChannel(cg, a);
+            cb = unpremultiplyChannel(cb, a);
+            fn(cr, cg, cb);
+            px[i] = uint32_t(a) << 24 | uint32_t(premultiplyChannel(cr, a)) << 16
+                | uint32_t(premultiplyChannel(cg, a)) << 8 | premultiplyChannel(cb, a);
+        }
+    }
+}
+
 // fn(uint8_t& r, uint8_t& g, uint8_t& b) for every pixel of `region` (clipped
 // to the surface). The surface becomes premultiplied ARGB32 first if it is
 // not.
@@ -30,27 +55,8 @@ void mapRgbInPlace(QImage& surface, const QRect& region, const Fn& fn)
     const qsizetype stride = surface.bytesPerLine();
     const int x0 = r.x(), w = r.width();
     parallelRows(r.height(), rowsPerTask(w), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            auto* px = reinterpret_cast<uint32_t*>(base + (r.y() + y) * stride) + x0;
-            for (int i = 0; i < w; ++i) {
-                const uint32_t p = px[i];
-                const uint8_t a = uint8_t(p >> 24);
-                if (a == 0)
-                    continue;
-                uint8_t cr = uint8_t(p >> 16), cg = uint8_t(p >> 8), cb = uint8_t(p);
-                if (a == 255) {
-                    fn(cr, cg, cb);
-                    px[i] = 0xff000000u | uint32_t(cr) << 16 | uint32_t(cg) << 8 | cb;
-                } else {
-                    cr = unpremultiplyChannel(cr, a);
-                    cg = unpremultiplyChannel(cg, a);
-                    cb = unpremultiplyChannel(cb, a);
-                    fn(cr, cg, cb);
-                    px[i] = uint32_t(a) << 24 | uint32_t(premultiplyChannel(cr, a)) << 16
-                        | uint32_t(premultiplyChannel(cg, a)) << 8 | premultiplyChannel(cb, a);
-                }
-            }
-        }
+        for (int y = y0; y < y1; ++y)
+            mapRgbPixels(reinterpret_cast<uint32_t*>(base + (r.y() + y) * stride) + x0, w, fn);
     });
 }
 
