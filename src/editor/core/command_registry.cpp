@@ -48,6 +48,15 @@ CommandParam choiceParam(const char* name, QStringList choices, const QString& f
     return p;
 }
 
+CommandParam textParam(const char* name, QVariant fallback)
+{
+    CommandParam p;
+    p.name = QString::fromLatin1(name);
+    p.type = CommandParam::Type::Text;
+    p.defaultValue = std::move(fallback);
+    return p;
+}
+
 CommandRegistry& CommandRegistry::instance()
 {
     static CommandRegistry* registry = [] {

@@ -57,6 +57,8 @@ Command makeCommand(const char* id, const char* label, const char* category, con
 // default (none: the parameter must be given).
 CommandParam numberParam(const char* name, CommandParam::Type type, double min, double max, QVariant fallback = {});
 CommandParam choiceParam(const char* name, QStringList choices, const QString& fallback = {});
+// A text parameter; without a fallback (an invalid QVariant) it must be given.
+CommandParam textParam(const char* name, QVariant fallback = {});
 
 class CommandRegistry {
 public:

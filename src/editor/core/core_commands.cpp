@@ -70,28 +70,6 @@ Command docCommand(const char* id, const char* label, const char* category, cons
     return c;
 }
 
-CommandParam choice(const char* name, QStringList choices, const QString& fallback = {})
-{
-    CommandParam p;
-    p.name = QString::fromLatin1(name);
-    p.type = CommandParam::Type::Choice;
-    p.choices = std::move(choices);
-    if (!fallback.isEmpty())
-        p.defaultValue = fallback;
-    return p;
-}
-
-CommandParam integer(const char* name, double min, double max, QVariant fallback = {})
-{
-    CommandParam p;
-    p.name = QString::fromLatin1(name);
-    p.type = CommandParam::Type::Int;
-    p.min = min;
-    p.max = max;
-    p.defaultValue = std::move(fallback);
-    return p;
-}
-
 } // namespace
 
 void registerCoreCommands(CommandRegistry& r)
@@ -158,18 +136,18 @@ void registerCoreCommands(CommandRegistry& r)
                                         s.notify().layerEffectsChanged();
                                     }
                                 });
-    select.params.push_back(integer("index", 0, 9999));
+    select.params.push_back(numberParam("index", CommandParam::Type::Int, 0, 9999));
     r.add(select);
     Command blend = docCommand("setLayerBlend", "Blend Mode", "Layer", "◈",
                                [](EditorState& s, const CommandArgs& a) { setLayerBlend(s, a.at(QStringLiteral("mode")).toString()); });
-    blend.params.push_back(choice("mode", blendModeNames()));
+    blend.params.push_back(choiceParam("mode", blendModeNames()));
     r.add(blend);
     Command opacity = docCommand("setLayerOpacity", "Layer Opacity", "Layer", "◌",
                                  [](EditorState& s, const CommandArgs& a) {
                                      setLayerOpacity(s, a.at(QStringLiteral("percent")).toInt());
                                      endGesture(s);
                                  });
-    opacity.params.push_back(integer("percent", 0, 100));
+    opacity.params.push_back(numberParam("percent", CommandParam::Type::Int, 0, 100));
     r.add(opacity);
     Command rename = docCommand("renameLayer", "Rename Layer", "Layer", "✎",
                                 [](EditorState& s, const CommandArgs& a) {
@@ -179,14 +157,14 @@ void registerCoreCommands(CommandRegistry& r)
     r.add(rename);
     Command align = docCommand("alignLayers", "Align Layers", "Layer", "⇤",
                                [](EditorState& s, const CommandArgs& a) { alignLayers(s, a.at(QStringLiteral("mode")).toString()); });
-    align.params.push_back(choice("mode", {QStringLiteral("left"), QStringLiteral("centerH"), QStringLiteral("right"),
+    align.params.push_back(choiceParam("mode", {QStringLiteral("left"), QStringLiteral("centerH"), QStringLiteral("right"),
                                            QStringLiteral("top"), QStringLiteral("centerV"), QStringLiteral("bottom")}));
     r.add(align);
     Command distribute = docCommand("distributeLayers", "Distribute Layers", "Layer", "⇹",
                                     [](EditorState& s, const CommandArgs& a) {
                                         distributeLayers(s, a.at(QStringLiteral("mode")).toString());
                                     });
-    distribute.params.push_back(choice("mode", {QStringLiteral("h"), QStringLiteral("v"), QStringLiteral("grid")}));
+    distribute.params.push_back(choiceParam("mode", {QStringLiteral("h"), QStringLiteral("v"), QStringLiteral("grid")}));
     r.add(distribute);
 
     // View.
@@ -202,7 +180,7 @@ void registerCoreCommands(CommandRegistry& r)
     // Tools.
     Command tool = docCommand("setTool", "Select Tool", "Tools", "🔧",
                               [](EditorState& s, const CommandArgs& a) { selectTool(s, a.at(QStringLiteral("tool")).toString()); });
-    tool.params.push_back(choice("tool", builtToolIds()));
+    tool.params.push_back(choiceParam("tool", builtToolIds()));
     tool.params.back().liveChoices = builtToolIds;
     r.add(tool);
 
@@ -213,13 +191,13 @@ void registerCoreCommands(CommandRegistry& r)
     Command tabSwitch = docCommand("switchTab", "Switch Tab", "File", "⇥", [](EditorState& s, const CommandArgs& a) {
         switchTab(s, a.at(QStringLiteral("index")).toInt(), s.toolOptions);
     });
-    tabSwitch.params.push_back(integer("index", 0, 999));
+    tabSwitch.params.push_back(numberParam("index", CommandParam::Type::Int, 0, 999));
     r.add(tabSwitch);
     Command tabClose = docCommand("closeTab", "Close Tab", "File", "✕", [](EditorState& s, const CommandArgs& a) {
         const int i = a.at(QStringLiteral("index")).toInt();
         closeTab(s, i < 0 ? s.activeTabIdx : i);
     }, "Ctrl+W");
-    tabClose.params.push_back(integer("index", -1, 999, -1));
+    tabClose.params.push_back(numberParam("index", CommandParam::Type::Int, -1, 999, -1));
     r.add(tabClose);
 
     registerSelectionCommands(r);
@@ -244,7 +222,7 @@ void registerCoreCommands(CommandRegistry& r)
     Command exportLayerCmd = fileCommand("exportLayer", "Export Layer as PNG…", "⬇", [](EditorState& s, const CommandArgs& a) {
         exportLayer(s, a.at(QStringLiteral("index")).toInt());
     });
-    exportLayerCmd.params.push_back(integer("index", -1, 9999, -1));
+    exportLayerCmd.params.push_back(numberParam("index", CommandParam::Type::Int, -1, 9999, -1));
     r.add(exportLayerCmd);
     registerPsdCommands(r);
     registerTiffSvgCommands(r);

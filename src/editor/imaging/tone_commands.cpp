@@ -99,16 +99,6 @@ bool hasLayer(const EditorState& s)
     return !s.layers.empty();
 }
 
-CommandParam textParam(const char* name, const QString& fallback = {})
-{
-    CommandParam p;
-    p.name = QString::fromLatin1(name);
-    p.type = CommandParam::Type::Text;
-    if (!fallback.isNull())
-        p.defaultValue = fallback;
-    return p;
-}
-
 Command toneCommand(const char* id, const char* label, const char* icon,
                     std::function<void(EditorState&, const CommandArgs&)> run, const char* category = "Filter")
 {

@@ -19,15 +19,6 @@ namespace vl {
 
 namespace {
 
-CommandParam textParam(const char* name, const QString& fallback)
-{
-    CommandParam p;
-    p.name = QString::fromLatin1(name);
-    p.type = CommandParam::Type::Text;
-    p.defaultValue = fallback;
-    return p;
-}
-
 CommandParam real(const char* name, double min, double max, double fallback)
 {
     return numberParam(name, CommandParam::Type::Real, min, max, fallback);

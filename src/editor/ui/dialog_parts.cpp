@@ -47,12 +47,11 @@ QDialogButtonBox* buttons(QDialog* d, const QString& okText)
     return box;
 }
 
-// A labelled slider row: "Name" on the left, the slider, and its value
-// (followed by `suffix`) on the right, updated while the slider moves.
 QSlider* sliderRow(QFormLayout* form, const QString& name, const char* objectName, int min, int max, int value,
-                   const QString& suffix)
+                   const std::function<QString(int)>& text)
 {
-    auto* row = new QWidget;
+    QWidget* parent = form->parentWidget();
+    auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     auto* slider = new QSlider(Qt::Horizontal, row);
@@ -61,18 +60,25 @@ QSlider* sliderRow(QFormLayout* form, const QString& name, const char* objectNam
     slider->setRange(min, max);
     slider->setValue(value);
     slider->setMinimumWidth(180);
-    auto* shown = new QLabel(row);
+    auto* shown = new QLabel(text(value), row);
     shown->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("-value"));
     shown->setMinimumWidth(44);
-    auto follow = [shown, suffix](int v) { shown->setText(QString::number(v) + suffix); };
-    follow(value);
-    QObject::connect(slider, &QSlider::valueChanged, shown, follow);
+    // Connected first, so the value text is updated before any live
+    // preview connected later.
+    QObject::connect(slider, &QSlider::valueChanged, shown, [shown, text](int v) { shown->setText(text(v)); });
     h->addWidget(slider, 1);
     h->addWidget(shown);
-    auto* label = new QLabel(name);
+    auto* label = new QLabel(name, parent);
     label->setBuddy(slider);
     form->addRow(label, row);
     return slider;
+}
+
+QSlider* sliderRow(QFormLayout* form, const QString& name, const char* objectName, int min, int max, int value,
+                   const QString& suffix)
+{
+    return sliderRow(form, name, objectName, min, max, value,
+                     [suffix](int v) { return QString::number(v) + suffix; });
 }
 
 } // namespace vl

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QDialog;
 class QDialogButtonBox;
@@ -19,7 +20,11 @@ void setUpDialog(QDialog* d, const char* objectName, const QString& title);
 QDialogButtonBox* buttons(QDialog* d, const QString& okText);
 // A labelled slider row: "Name" on the left, the slider, and its value
 // (followed by `suffix`) on the right, updated while the slider moves.
+// The value label is named "<objectName>-value".
 QSlider* sliderRow(QFormLayout* form, const QString& name, const char* objectName, int min, int max, int value,
                    const QString& suffix);
+// The same with the value text made by `text`.
+QSlider* sliderRow(QFormLayout* form, const QString& name, const char* objectName, int min, int max, int value,
+                   const std::function<QString(int)>& text);
 
 } // namespace vl

@@ -1,6 +1,8 @@
 // Curves, Levels and Gradient Map dialogs.
 #include "editor/ui/tone_dialogs.h"
 
+#include "editor/ui/dialog_parts.h"
+
 #include "editor/core/color_hex.h"
 #include "editor/core/compositor.h"
 #include "editor/core/editor_state.h"
@@ -48,32 +50,6 @@ QDialogButtonBox* previewButtons(QDialog* d)
 }
 
 namespace {
-
-// "Name" | slider | value text; the value label is named "<objectName>-value".
-QSlider* labelledSlider(QFormLayout* form, const QString& name, const char* objectName, int min, int max, int value,
-                        const std::function<QString(int)>& shown)
-{
-    QWidget* parent = form->parentWidget();
-    auto* row = new QWidget(parent);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto* slider = new QSlider(Qt::Horizontal, row);
-    slider->setObjectName(QString::fromLatin1(objectName));
-    slider->setAccessibleName(name);
-    slider->setRange(min, max);
-    slider->setValue(value);
-    auto* valueLabel = new QLabel(shown(value), row);
-    valueLabel->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("-value"));
-    valueLabel->setMinimumWidth(40);
-    h->addWidget(slider, 1);
-    h->addWidget(valueLabel);
-    auto* label = new QLabel(name, parent);
-    label->setBuddy(slider);
-    form->addRow(label, row);
-    // The value text is updated before any live preview connected later.
-    QObject::connect(slider, &QSlider::valueChanged, valueLabel, [valueLabel, shown](int v) { valueLabel->setText(shown(v)); });
-    return slider;
-}
 
 QColor qcolor(Rgb c)
 {
@@ -317,13 +293,13 @@ LevelsDialog::LevelsDialog(EditorState& state, QWidget* parent)
     auto* form = new QFormLayout;
     layout->addLayout(form);
     const auto integer = [](int v) { return QString::number(v); };
-    labelledSlider(form, QStringLiteral("Input Black"), "levels-in-black", 0, 255, 0, integer);
-    labelledSlider(form, QStringLiteral("Midtone"), "levels-mid", 10, 300, 100,
+    sliderRow(form, QStringLiteral("Input Black"), "levels-in-black", 0, 255, 0, integer);
+    sliderRow(form, QStringLiteral("Midtone"), "levels-mid", 10, 300, 100,
                    [](int v) { return QString::number(v / 100.0, 'f', 2); })
         ->setSingleStep(5);
-    labelledSlider(form, QStringLiteral("Input White"), "levels-in-white", 0, 255, 255, integer);
-    labelledSlider(form, QStringLiteral("Output Black"), "levels-out-black", 0, 255, 0, integer);
-    labelledSlider(form, QStringLiteral("Output White"), "levels-out-white", 0, 255, 255, integer);
+    sliderRow(form, QStringLiteral("Input White"), "levels-in-white", 0, 255, 255, integer);
+    sliderRow(form, QStringLiteral("Output Black"), "levels-out-black", 0, 255, 0, integer);
+    sliderRow(form, QStringLiteral("Output White"), "levels-out-white", 0, 255, 255, integer);
     for (QSlider* s : findChildren<QSlider*>())
         connect(s, &QSlider::valueChanged, this, &LevelsDialog::applyLive);
     layout->addWidget(previewButtons(this));
@@ -423,7 +399,7 @@ GradientMapDialog::GradientMapDialog(EditorState& state, QWidget* parent)
         });
         m_colors[size_t(i)] = b;
     }
-    m_opacity = labelledSlider(form, QStringLiteral("Opacity"), "gradmap-opacity", 1, 100, s_settings.opacity,
+    m_opacity = sliderRow(form, QStringLiteral("Opacity"), "gradmap-opacity", 1, 100, s_settings.opacity,
                                [](int v) { return QString::number(v) + QStringLiteral("%"); });
     connect(m_opacity, &QSlider::valueChanged, this, [this](int v) {
         s_settings.opacity = v;
