@@ -13,6 +13,8 @@
 #include "editor/core/size_limits.h"
 
 #include <QTransform>
+#include "editor/selection/selection.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -190,6 +192,38 @@ TEST_F(ImageTransformsTest, TurningTheDocumentAndBackRestoresEveryLayer)
     }
     // The background's mask had the layer's size: it comes back whole.
     EXPECT_EQ(*state.layers[2].mask, *before[2].mask);
+}
+
+// The selection goes with the pixels: a box under a turn, a flip, a resize
+// and a canvas change still outlines the same content; a lasso's vertices
+// are mapped one by one.
+TEST_F(ImageTransformsTest, TheSelectionFollowsTheDocumentsGeometry)
+{
+    const int w = state.docW, h = state.docH;
+    vl::Selection box;
+    box.type = QStringLiteral("ellipse");
+    box.x = 10, box.y = 20, box.w = 30, box.h = 8;
+    vl::setSelection(state, box);
+    ASSERT_TRUE(vl::rotateCanvas(state, 90)); // (x, y) -> (h - y, x)
+    EXPECT_EQ(state.selection->bounds(), QRectF(h - 28, 10, 8, 30));
+    ASSERT_TRUE(vl::flipCanvas(state, QStringLiteral("h")));
+    EXPECT_EQ(state.selection->bounds(), QRectF(state.docW - (h - 20), 10, 8, 30));
+    ASSERT_TRUE(vl::rotateCanvas(state, -90));
+    // Turn, flip, turn back: a vertical mirror of the original box.
+    EXPECT_EQ(state.selection->bounds(), QRectF(10, h - 28, 30, 8));
+    ASSERT_TRUE(vl::canvasSize(state, w + 20, h, QStringLiteral("tr"))); // content moves 20 right
+    EXPECT_EQ(state.selection->bounds(), QRectF(30, h - 28, 30, 8));
+    EXPECT_EQ(state.selection->type, QStringLiteral("ellipse"));
+
+    vl::Selection lasso;
+    lasso.type = QStringLiteral("lasso");
+    lasso.path = {{0, 0}, {10, 0}, {0, 6}};
+    lasso.w = 10, lasso.h = 6;
+    vl::setSelection(state, lasso);
+    ASSERT_TRUE(vl::resizeImage(state, state.docW / 2, state.docH / 2, vl::ResampleQuality::High));
+    ASSERT_EQ(state.selection->path.size(), 3u);
+    EXPECT_NEAR(state.selection->path[1].x(), 5.0, 1e-9); // halved with the document
+    EXPECT_NEAR(state.selection->h, 3.0, 1e-9);
 }
 
 TEST(ImageTransformsGeometry, LayerTurnsKeepTheCentreOnWholePixels)

@@ -8,6 +8,7 @@
 #include "editor/core/layer_ops.h"
 #include "editor/core/platform.h"
 #include "editor/core/size_limits.h"
+#include "editor/selection/selection.h"
 #include "editor/tools/viewport.h"
 
 #include <algorithm>
@@ -176,6 +177,7 @@ bool resizeImage(EditorState& state, int width, int height, ResampleQuality qual
     if (!placementsFit(state, plan))
         return false;
     applyPlan(state, plan, quality);
+    transformSelection(state, map);
     state.docW = width;
     state.docH = height;
     documentGeometryChanged(state);
@@ -214,6 +216,7 @@ bool canvasSize(EditorState& state, int width, int height, const QString& anchor
         // The window of the old surface that lands on `kept` (outside: transparent).
         cutLayerTo(layer, kept.translated(-off - at), kept.topLeft());
     }
+    transformSelection(state, QTransform::fromTranslate(off.x(), off.y()));
     state.docW = width;
     state.docH = height;
     documentGeometryChanged(state);
@@ -234,6 +237,7 @@ bool mapWholeDocument(EditorState& state, const std::optional<QTransform>& map)
     if (!refuseLocked(state, all))
         return false;
     applyPlan(state, planLayers(state, all, [&](const Layer&) { return *map; }), ResampleQuality::High);
+    transformSelection(state, *map);
     return true;
 }
 

@@ -36,6 +36,27 @@ void setSelection(EditorState& state, std::optional<Selection> selection)
     state.notify().selectionChanged();
 }
 
+void transformSelection(EditorState& state, const QTransform& map)
+{
+    if (!state.selection)
+        return;
+    Selection s = *state.selection;
+    if (s.type == QLatin1String("lasso") && !s.path.empty()) {
+        for (QPointF& p : s.path)
+            p = map.map(p);
+        double x0 = s.path.front().x(), x1 = x0, y0 = s.path.front().y(), y1 = y0;
+        for (const QPointF& p : s.path) {
+            x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x());
+            y0 = std::min(y0, p.y()), y1 = std::max(y1, p.y());
+        }
+        s.x = x0, s.y = y0, s.w = x1 - x0, s.h = y1 - y0;
+    } else {
+        const QRectF box = map.mapRect(s.bounds().normalized());
+        s.x = box.x(), s.y = box.y(), s.w = box.width(), s.h = box.height();
+    }
+    setSelection(state, std::move(s));
+}
+
 namespace {
 
 QImage buildCoverage(const Selection& s, QSize size, QPointF offset, double scale)

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,6 +51,12 @@ QPainterPath selectionShape(const Selection& s, QPointF offset = {});
 // EditorState::selectionRevision and asks the view to redraw the ants.
 // Selections are not part of the undo history.
 void setSelection(EditorState& state, std::optional<Selection> selection);
+
+// Carries the selection through a change of the whole document's geometry
+// (a scale, a quarter turn, a mirror, a shift): the box of a rectangle or
+// ellipse is mapped, a lasso's vertices are mapped and its box recomputed.
+// Nothing happens without a selection.
+void transformSelection(EditorState& state, const QTransform& map);
 
 // The selection as an Alpha8 raster of `size`: surface pixel (px, py) shows
 // document point ((px + 0.5) / scale - offset.x, ...), i.e. offset maps
