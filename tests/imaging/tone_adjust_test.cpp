@@ -126,26 +126,49 @@ TEST(LevelsTable, Mapping)
 
 // --- one pass over the surface equals the block path --------------------------------
 
+// Mostly opaque rows with every channel value, broken by a run of
+// translucent pixels in odd rows: the sixteen-pixel opaque steps, the groups
+// they hand back and the row tails all meet the block rules.
+QImage opaqueRuns(int w, int h)
+{
+    PixelBlock b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = b.at(x, y);
+            p[0] = uint8_t(x * 5 + y * 3);
+            p[1] = uint8_t(x * 11 + y);
+            p[2] = uint8_t(x + y * 7);
+            p[3] = uint8_t(y % 2 && x >= 37 && x < 41 ? 90 : 255);
+        }
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(0);
+    writePixels(img, b, 0, 0);
+    return img;
+}
+
 TEST(ToneTables, SurfacePassEqualsBlockPath)
 {
-    const QImage source = mixedAlpha(97, 61);
     CurvesSettings c;
     c[CurveChannel::Rgb] = {{0, 20}, {90, 160}, {255, 230}};
     c[CurveChannel::Blue] = {{0, 0}, {128, 60}, {255, 255}};
     const auto tables = curvesTables(c);
-    const QRect region(5, 3, 80, 50);
+    const struct {
+        QImage source;
+        QRect region;
+    } cases[] = {{mixedAlpha(97, 61), QRect(5, 3, 80, 50)}, {opaqueRuns(131, 40), QRect(1, 0, 129, 40)}};
+    for (const auto& k : cases) {
+        QImage fast = k.source;
+        applyTables(fast, k.region, tables);
 
-    QImage fast = source;
-    applyTables(fast, region, tables);
-
-    QImage slow = source;
-    PixelBlock b = readPixels(slow, region.x(), region.y(), region.width(), region.height());
-    for (size_t i = 0; i < b.data.size(); i += 4)
-        for (int ch = 0; ch < 3; ++ch)
-            b.data[i + size_t(ch)] = tables[size_t(ch)][b.data[i + size_t(ch)]];
-    writePixels(slow, b, region.x(), region.y());
-    EXPECT_EQ(fast, slow);
-    EXPECT_NE(fast, source);
+        QImage slow = k.source;
+        PixelBlock b = readPixels(slow, k.region.x(), k.region.y(), k.region.width(), k.region.height());
+        for (size_t i = 0; i < b.data.size(); i += 4)
+            for (int ch = 0; ch < 3; ++ch)
+                b.data[i + size_t(ch)] = tables[size_t(ch)][b.data[i + size_t(ch)]];
+        writePixels(slow, b, k.region.x(), k.region.y());
+        EXPECT_EQ(fast, slow) << k.source.width();
+        EXPECT_NE(fast, k.source);
+    }
 }
 
 // --- auto enhance -----------------------------------------------------------------

@@ -1,6 +1,8 @@
 // Table lookups over a surface in one pass.
 #include "editor/imaging/kernels/rgb_pass.h"
 
+#include "editor/imaging/kernels/rgb_tables_avx512.h"
+
 #include <vector>
 
 namespace vl {
@@ -49,21 +51,33 @@ void applyChannelTables(QImage& surface, const QRect& region, const uint8_t* red
     const auto opaque = [&](uint32_t p) {
         return 0xff000000u | uint32_t(red[(p >> 16) & 0xff]) << 16 | gb[p & 0xffff];
     };
+    const auto mapFour = [&](uint32_t* px) {
+        const uint32_t p0 = px[0], p1 = px[1], p2 = px[2], p3 = px[3];
+        if ((p0 & p1 & p2 & p3) >= 0xff000000u) {
+            px[0] = opaque(p0);
+            px[1] = opaque(p1);
+            px[2] = opaque(p2);
+            px[3] = opaque(p3);
+        } else {
+            mapRgbPixels(px, 4, general);
+        }
+    };
+    const bool wide = detail::haveAvx512Tables();
     parallelRows(r.height(), rowsPerTask(w), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             auto* px = reinterpret_cast<uint32_t*>(base + (r.y() + y) * stride) + x0;
             int i = 0;
-            for (; i + 4 <= w; i += 4) {
-                const uint32_t p0 = px[i], p1 = px[i + 1], p2 = px[i + 2], p3 = px[i + 3];
-                if ((p0 & p1 & p2 & p3) >= 0xff000000u) {
-                    px[i] = opaque(p0);
-                    px[i + 1] = opaque(p1);
-                    px[i + 2] = opaque(p2);
-                    px[i + 3] = opaque(p3);
-                } else {
-                    mapRgbPixels(px + i, 4, general);
-                }
+            // Sixteen opaque pixels a step where the processor can; a group
+            // with any other pixel takes the four-pixel steps below.
+            while (wide && i + 16 <= w) {
+                i += detail::mapOpaqueTablesAvx512(px + i, w - i, red, green, blue);
+                if (i + 16 > w)
+                    break;
+                for (const int end = i + 16; i < end; i += 4)
+                    mapFour(px + i);
             }
+            for (; i + 4 <= w; i += 4)
+                mapFour(px + i);
             mapRgbPixels(px + i, w - i, general);
         }
     });
