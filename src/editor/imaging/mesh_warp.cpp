@@ -3,11 +3,13 @@
 // source position, and the source is sampled bilinearly in fixed point.
 #include "editor/imaging/mesh_warp.h"
 
+#include "editor/imaging/kernels/bilinear_span.h"
 #include "editor/imaging/kernels/parallel_rows.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace vl {
 
@@ -98,6 +100,9 @@ struct SourceView {
     // Texel positions are held within the grid's source rectangle, so its
     // edge pixels are not faded by what lies beyond (16.16 fixed point).
     int64_t u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    // The eight-pixel span kernel runs: the processor has it and byte
+    // offsets and 16.16 positions within the source fit 32 bits.
+    bool wide = false;
 
     uint32_t texel(int x, int y) const
     {
@@ -187,7 +192,16 @@ void rasterise(const Triangle& tri, const SourceView& src, const TargetView& dst
             const int64_t lowV = std::max<int64_t>(src.v0, 0), highV = std::min<int64_t>(src.v1, int64_t(src.h - 2) << 16);
             if (std::min(ua, ub) >= lowU && std::max(ua, ub) <= highU && std::min(va, vb) >= lowV
                 && std::max(va, vb) <= highV) {
-                for (int64_t px = lo; px <= hi; ++px, fu += du, fv += dv) {
+                int64_t px = lo;
+                if (src.wide && n + 1 >= 8) {
+                    // In range, so the positions and their steps fit 32 bits.
+                    const int done = detail::bilinearOverSpanAvx2({src.bits, int(src.stride), out + lo, int(n + 1),
+                                                                   int32_t(fu), int32_t(fv), int32_t(du), int32_t(dv)});
+                    px += done;
+                    fu += du * done;
+                    fv += dv * done;
+                }
+                for (; px <= hi; ++px, fu += du, fv += dv) {
                     const int ix = int(fu >> 16), iy = int(fv >> 16);
                     const uint32_t wx = uint32_t(fu >> 8) & 0xffu, wy = uint32_t(fv >> 8) & 0xffu;
                     const auto* r0 = reinterpret_cast<const uint32_t*>(src.bits + iy * src.stride) + ix;
@@ -367,12 +381,15 @@ MeshGrid affineGrid(const QRectF& source, const QTransform& map)
     return g;
 }
 
-void warpMesh(const QImage& source, const MeshGrid& grid, QImage& target, QPointF targetOrigin)
+void warpMesh(const QImage& source, const MeshGrid& grid, QImage& target, QPointF targetOrigin, bool clearFirst)
 {
     if (source.isNull() || target.isNull() || grid.steps < 1
         || grid.points.size() != size_t(grid.steps + 1) * (grid.steps + 1) || !grid.finite()
-        || !(grid.source.width() > 0) || !(grid.source.height() > 0))
+        || !(grid.source.width() > 0) || !(grid.source.height() > 0)) {
+        if (clearFirst && !target.isNull())
+            target.fill(0);
         return;
+    }
     const QImage src = source.format() == QImage::Format_ARGB32_Premultiplied
         ? source
         : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -385,8 +402,13 @@ void warpMesh(const QImage& source, const MeshGrid& grid, QImage& target, QPoint
     sv.v0 = std::llround(o.y() * 65536);
     sv.u1 = std::max<int64_t>(sv.u0, std::llround((o.x() + grid.source.width() - 1) * 65536));
     sv.v1 = std::max<int64_t>(sv.v0, std::llround((o.y() + grid.source.height() - 1) * 65536));
+    sv.wide = detail::haveAvx2Span() && sv.w <= 32768 && sv.h <= 32768
+        && int64_t(sv.h) * sv.stride < (int64_t(1) << 31) - 4 * sv.stride;
     const TargetView tv{target.bits(), target.bytesPerLine(), target.width(), target.height()};
     parallelRows(tv.h, rowsPerTask(tv.w), [&](int y0, int y1) {
+        if (clearFirst)
+            for (int y = y0; y < y1; ++y)
+                std::memset(tv.bits + y * tv.stride, 0, size_t(tv.w) * 4);
         for (const Triangle& t : tris)
             rasterise(t, sv, tv, y0, y1);
     });

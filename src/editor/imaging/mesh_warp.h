@@ -58,6 +58,9 @@ MeshGrid affineGrid(const QRectF& source, const QTransform& map);
 // point p is target pixel position p - targetOrigin. The image may be
 // smaller than the grid's rectangle: pixels beyond it read as transparent. Triangles whose source triangle has a determinant below
 // 0.001 in magnitude are skipped. Rows are split over the worker threads.
-void warpMesh(const QImage& source, const MeshGrid& grid, QImage& target, QPointF targetOrigin = {});
+// With clearFirst the target's rows are made transparent first, each by the
+// thread that draws them (for a target taken from reused memory).
+void warpMesh(const QImage& source, const MeshGrid& grid, QImage& target, QPointF targetOrigin = {},
+              bool clearFirst = false);
 
 } // namespace vl

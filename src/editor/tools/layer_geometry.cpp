@@ -72,8 +72,9 @@ struct DragSurfaceMemory {
             release(block);
     }
 
-    // A transparent w x h surface. The block is drawn into again when the
-    // layer holds the only surface over it and it is large enough.
+    // A w x h surface, left as the last drag step drew it: the caller clears
+    // it. The block is drawn into again when the layer holds the only
+    // surface over it and it is large enough.
     QImage surface(Layer& layer, int w, int h)
     {
         const size_t bytes = size_t(w) * size_t(h) * 4;
@@ -92,9 +93,7 @@ struct DragSurfaceMemory {
             }
         }
         ++block->refs;
-        QImage out(block->data, w, h, qsizetype(w) * 4, QImage::Format_ARGB32_Premultiplied, &release, block);
-        out.fill(0);
-        return out;
+        return QImage(block->data, w, h, qsizetype(w) * 4, QImage::Format_ARGB32_Premultiplied, &release, block);
     }
 };
 
@@ -315,7 +314,7 @@ bool renderDistort(Layer& layer, const HandleDragStart& start, const Quad& corne
     const int w = std::max(10, int(std::ceil(x1)) - bx), h = std::max(10, int(std::ceil(y1)) - by);
     const MeshGrid grid = bilinearGrid(QRectF(0, 0, start.lw, start.lh), corners, kDistortSteps);
     QImage canvas = start.memory ? start.memory->surface(layer, w, h) : transparentSurface(w, h);
-    warpMesh(start.pixels, grid, canvas, QPointF(bx, by));
+    warpMesh(start.pixels, grid, canvas, QPointF(bx, by), /*clearFirst=*/bool(start.memory));
     layer.canvas = canvas;
     if (start.mask) {
         QImage mask = transparentSurface(w, h);
