@@ -533,6 +533,17 @@ std::vector<LayerSignature> layerSignatures(const EditorState& state)
     return out;
 }
 
+const Layer* soleLayerShownAsIs(const EditorState& state)
+{
+    if (state.layers.size() != 1)
+        return nullptr;
+    const Layer& l = state.layers.front();
+    const bool asIs = l.visible && l.opacity == 1 && l.blendMode == QLatin1String("source-over") && l.x == 0
+        && l.y == 0 && !l.mask && !l.styles && !l.isGroup && !l.isAdjustment && !l.clippedTo && l.fx == LayerFx()
+        && l.canvas.size() == QSize(state.docW, state.docH) && l.canvas.format() == QImage::Format_ARGB32_Premultiplied;
+    return asIs ? &l : nullptr;
+}
+
 void drawLayers(EditorState& state, Context2D& target, bool fast, double resolution)
 {
     for (int i = int(state.layers.size()) - 1; i >= 0; --i)

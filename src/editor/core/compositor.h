@@ -28,6 +28,12 @@ namespace vl {
 // style effects, the halving pre-pass and the adjustment pass.
 void drawLayers(EditorState& state, Context2D& target, bool fast, double resolution = 1.0);
 
+// The document's only layer when it is drawn exactly as its pixels are:
+// visible, at the origin, the document's size, full opacity, normal blending, no
+// mask, styles, clipping or transform. Its composite over transparency at 1x
+// is then the layer's own surface; null otherwise.
+const Layer* soleLayerShownAsIs(const EditorState& state);
+
 // What a layer looks like to the compositor, for telling whether it changed.
 struct LayerSignature {
     uint64_t id = 0;

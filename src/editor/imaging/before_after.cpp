@@ -12,9 +12,14 @@ namespace vl {
 void saveBeforeSnapshot(EditorState& state)
 {
     const QString id = activeProjectId(state);
-    QImage picture(std::max(1, state.docW), std::max(1, state.docH), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(0);
-    {
+    // A picture opened as one plain layer is its own before-image: shared,
+    // not drawn (the layer copies its pixels when it is first changed).
+    QImage picture;
+    if (const Layer* sole = soleLayerShownAsIs(state)) {
+        picture = sole->canvas;
+    } else {
+        picture = QImage(std::max(1, state.docW), std::max(1, state.docH), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(0);
         Context2D ctx(picture);
         drawLayers(state, ctx, false, 1.0);
     }

@@ -2,6 +2,8 @@
 // check; see image_decoder.h.
 #include "editor/io/image_decoder.h"
 
+#include "editor/io/png_plain_decoder.h"
+
 #include "editor/io/tiff_codec.h"
 
 #include <QBuffer>
@@ -349,6 +351,13 @@ DecodedImage decodeImage(const QByteArray& bytes, const QString& nameHint, const
         const qint64 mb = 1 << 20;
         out.error = QStringLiteral("The file is too large (%1 MB); the limit is %2 MB")
                         .arg((bytes.size() + mb - 1) / mb).arg(limits.maxBytes / mb);
+        return out;
+    }
+
+    // Plain 8-bit RGB(A) PNG, the common case, through the fast decoder;
+    // every other PNG, and any it refuses, through the image plugin below.
+    if (std::optional<QImage> plain = decodePlainPng(bytes, limits.maxPixels)) {
+        out.image = std::move(*plain);
         return out;
     }
 

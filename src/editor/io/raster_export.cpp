@@ -104,10 +104,11 @@ bool fullyOpaque(const QImage& image)
     const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32
         ? image
         : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < argb.height(); ++y) {
+    const int w = argb.width(), h = argb.height();
+    for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const quint32*>(argb.constScanLine(y));
         quint32 all = 0xff000000u;
-        for (int x = 0; x < argb.width(); ++x)
+        for (int x = 0; x < w; ++x)
             all &= row[x];
         if ((all & 0xff000000u) != 0xff000000u)
             return false;
@@ -115,20 +116,12 @@ bool fullyOpaque(const QImage& image)
     return true;
 }
 
-// The one layer of a document that shows exactly its own opaque pixels:
-// placed at the origin, the document's size, drawn plainly. Its composite at
-// 1x is the layer itself, over white or not.
+// The one layer of a document that shows exactly its own opaque pixels.
+// Its composite at 1x is the layer itself, over white or not.
 const Layer* plainOpaqueLayer(const EditorState& state)
 {
-    if (state.layers.size() != 1)
-        return nullptr;
-    const Layer& l = state.layers.front();
-    const bool drawnPlainly = l.visible && l.opacity == 1 && l.blendMode == QLatin1String("source-over") && l.x == 0
-        && l.y == 0 && !l.mask && !l.styles && !l.isGroup && !l.isAdjustment && !l.clippedTo && l.fx == LayerFx();
-    if (!drawnPlainly || l.canvas.size() != QSize(state.docW, state.docH)
-        || l.canvas.format() != QImage::Format_ARGB32_Premultiplied || !fullyOpaque(l.canvas))
-        return nullptr;
-    return &l;
+    const Layer* l = soleLayerShownAsIs(state);
+    return l && fullyOpaque(l->canvas) ? l : nullptr;
 }
 
 } // namespace
