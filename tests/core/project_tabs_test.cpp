@@ -43,10 +43,11 @@ void pumpFor(int ms)
     }
 }
 
-// Forwards recorded steps to the auto-save, as the shell does.
+// Forwards recorded steps, undo and redo to the auto-save, as the shell does.
 struct StepForwarder : EditorListener {
     AutoSaver* saver = nullptr;
     void stepRecorded() override { saver->stepRecorded(); }
+    void historyRestored() override { saver->stepRecorded(); }
 };
 
 } // namespace
@@ -220,6 +221,37 @@ TEST(AutoSave, QuickStepsLeadToOneSaveOfTheWholeDocument)
     ProjectParseResult parsed = parseProjectRecord(*record);
     ASSERT_TRUE(parsed.document);
     EXPECT_EQ(vltest::maxDiff(parsed.document->layers[0].canvas, e.s.layers[0].canvas), 0);
+    e.s.listener = nullptr;
+}
+
+TEST(AutoSave, UndoIsSavedLikeAStep)
+{
+    // A kill after an undo reopens the undone state: the undo schedules a
+    // save of its own.
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("vellumine_projects.sqlite"));
+    Editor e;
+    AutoSaver saver(e.s, nullptr, db, 100);
+    StepForwarder forward;
+    forward.saver = &saver;
+    e.s.listener = &forward;
+
+    e.s.layers[0].canvas.setPixel(4, 4, 0xffff0000u);
+    pushHistory(e.s, QStringLiteral("Brush"));
+    pumpFor(250);
+    saver.waitForIdle();
+    ASSERT_EQ(saver.savesWritten(), 1);
+
+    undo(e.s);
+    EXPECT_TRUE(saver.isScheduled());
+    pumpFor(250);
+    saver.waitForIdle();
+    EXPECT_EQ(saver.savesWritten(), 2);
+    const auto record = loadProjectData(activeProjectId(e.s), db);
+    ASSERT_TRUE(record.has_value());
+    ProjectParseResult parsed = parseProjectRecord(*record);
+    ASSERT_TRUE(parsed.document);
+    EXPECT_EQ(parsed.document->layers[0].canvas.pixel(4, 4), 0xffffffffu); // the white background again
     e.s.listener = nullptr;
 }
 

@@ -27,6 +27,9 @@ public:
     virtual void fitRequested() {}
     // A recorded step restarts the auto-save timer.
     virtual void stepRecorded() {}
+    // Undo, redo or a jump in the history changed the document: it restarts
+    // the auto-save timer too, so the saved project follows.
+    virtual void historyRestored() {}
     // The active tool changed: tool buttons, option group, status tool field.
     virtual void toolChanged() {}
     // The cursor name of the canvas area changed.

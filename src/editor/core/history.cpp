@@ -99,6 +99,7 @@ void restoreHistory(EditorState& state, int index)
     composite(state);
     state.notify().historyChanged();
     state.notify().layerEffectsChanged();
+    state.notify().historyRestored();
 }
 
 void undo(EditorState& state)

@@ -580,6 +580,11 @@ void EditorController::stepRecorded()
     Q_EMIT historyStepRecorded();
 }
 
+void EditorController::historyRestored()
+{
+    autoSaver().stepRecorded();
+}
+
 void EditorController::toolChanged()
 {
     editor()->showActiveTool();

@@ -141,6 +141,7 @@ public:
     void closeMenus() override;
     void fitRequested() override;
     void stepRecorded() override;
+    void historyRestored() override;
     void leavingDocument() override;
     void toolChanged() override;
     void cursorChanged() override;
