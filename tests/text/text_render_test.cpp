@@ -208,19 +208,61 @@ TEST(TextStages, BevelLightsAndShadesInsideTheGlyphs)
 TEST(TextStages, InnerShadowDarkensInsideOnly)
 {
     const QJsonObject white{{"color", "#ffffff"}};
-    const Layer plain = render(white);
-    QJsonObject r = white;
-    r.insert("innerShadow", QJsonObject{{"enabled", true}, {"x", 4}, {"y", 4}, {"blur", 0}, {"color", "#000000"}});
-    const Layer l = render(r);
-    int darker = 0, outside = 0;
-    for (int y = 0; y < l.height(); ++y)
-        for (int x = 0; x < l.width(); ++x) {
-            const Rgba a = vltest::pixel(plain.canvas, x, y), b = vltest::pixel(l.canvas, x, y);
-            outside += a[3] == 0 && b[3] > 0;
-            darker += a[3] == 255 && b[0] < 120;
-        }
-    EXPECT_GT(darker, 20);
-    EXPECT_EQ(outside, 0);
+    // Every line has its shadow, the last as much as the first.
+    for (const char* lines : {"HI", "HI\nHI"}) {
+        const QString text = QString::fromLatin1(lines);
+        const Layer plain = render(white, text);
+        QJsonObject r = white;
+        r.insert("innerShadow", QJsonObject{{"enabled", true}, {"x", 4}, {"y", 4}, {"blur", 0}, {"color", "#000000"}});
+        const Layer l = render(r, text);
+        const int middle = l.height() / 2;
+        int darkerAbove = 0, darkerBelow = 0, outside = 0;
+        for (int y = 0; y < l.height(); ++y)
+            for (int x = 0; x < l.width(); ++x) {
+                const Rgba a = vltest::pixel(plain.canvas, x, y), b = vltest::pixel(l.canvas, x, y);
+                outside += a[3] == 0 && b[3] > 0;
+                (y < middle ? darkerAbove : darkerBelow) += a[3] == 255 && b[0] < 120;
+            }
+        EXPECT_GT(darkerAbove + darkerBelow, 20) << lines;
+        if (text.contains(QLatin1Char('\n')))
+            EXPECT_NEAR(darkerAbove, darkerBelow, darkerAbove / 4) << lines;
+        EXPECT_EQ(outside, 0) << lines;
+    }
+}
+
+// Shifted copies of the glyphs (shadows, extrusion, bevel, inner shadow) are
+// drawn from masks at whole-pixel offsets and from the glyphs themselves at
+// fractional ones: a hair's breadth apart, the two agree.
+TEST(TextStages, WholeAndFractionalOffsetsAgree)
+{
+    const auto shadow = [](double d) {
+        return QJsonObject{{"shadows", QJsonArray{QJsonObject{{"offsetX", -d}, {"offsetY", d}, {"blur", 3},
+                                                              {"color", "#0000ff"}, {"opacity", 70}}}}};
+    };
+    const auto bevel = [](double d) {
+        return QJsonObject{{"bevel", QJsonObject{{"enabled", true}, {"style", "pillow"}, {"depth", d}, {"softness", 1}}}};
+    };
+    const auto inner = [](double d) {
+        return QJsonObject{{"innerShadow", QJsonObject{{"enabled", true}, {"x", d}, {"y", -d}, {"blur", 2},
+                                                       {"color", "#000000"}}}};
+    };
+    const struct {
+        const char* stage;
+        std::function<QJsonObject(double)> options;
+    } cases[] = {{"shadow", shadow}, {"bevel", bevel}, {"inner shadow", inner}};
+    // The outline sets the margin, whatever the shadow's offset.
+    const QJsonArray outline{QJsonObject{{"size", 6}, {"color", "#00ff00"}}};
+    for (const auto& c : cases) {
+        QJsonObject options = c.options(5);
+        options.insert("outlines", outline);
+        const Layer whole = render(options);
+        options = c.options(5 + 1e-7);
+        options.insert("outlines", outline);
+        const Layer fractional = render(options);
+        ASSERT_EQ(whole.canvas.size(), fractional.canvas.size()) << c.stage;
+        EXPECT_GT(vltest::maxDiff(whole.canvas, render({{"outlines", outline}}).canvas), 60) << c.stage; // it shows
+        EXPECT_LE(vltest::maxDiff(whole.canvas, fractional.canvas), 4) << c.stage;
+    }
 }
 
 TEST(TextStages, ImageFillShowsThroughTheGlyphs)
@@ -234,6 +276,11 @@ TEST(TextStages, ImageFillShowsThroughTheGlyphs)
     // An image that does not decode is skipped.
     const Layer broken = render({{"mask", QJsonObject{{"enabled", true}, {"imageData", "data:image/png;base64,AAAA"}}}});
     EXPECT_EQ(vltest::maxDiff(broken.canvas, render().canvas), 0);
+    // Decoded images are kept between renders: another image shows instead.
+    const QString blue = QString::fromLatin1(pngDataUrl(vltest::solid(4, 4, kBlue)));
+    const Layer other = render({{"mask", QJsonObject{{"enabled", true}, {"imageData", blue}}}});
+    EXPECT_FALSE(boundsOf(other.canvas, near(kBlue)).isEmpty());
+    EXPECT_TRUE(boundsOf(other.canvas, near(kGreen)).isEmpty());
 }
 
 TEST(TextWarps, ColumnsShiftByTheirFormula)

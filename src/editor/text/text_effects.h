@@ -7,6 +7,7 @@
 #include "editor/text/text_paint.h"
 
 #include <QImage>
+#include <functional>
 
 namespace vl {
 
@@ -27,6 +28,14 @@ QImage warpTextSurface(const QImage& finished, const TextPainter& text);
 // Draws `scratch` onto the layer at (0, 0) with blur(blur px) when blur > 0
 // and the given alpha.
 void drawScratch(Context2D& layer, const QImage& scratch, double blur, double alpha);
+
+// What `paint` draws on the surface (in its coordinates), kept where the
+// glyphs are and composited onto the layer.
+void paintInsideGlyphs(Context2D& layer, const TextPainter& text, const std::function<void(Context2D&)>& paint);
+
+// `mask` moved by `shift` onto a mask of the surface (cut to it), blurred
+// by `blur` px.
+TextMask blurredMask(const TextMask& mask, const TextPainter& text, QPoint shift, double blur);
 
 // The text content in white on a fresh surface (the clip of gradient,
 // bevel, inner-shadow and image fills).

@@ -24,7 +24,7 @@ QPointF extrusionDirection(const QString& angle)
 void drawTextOutlines(Context2D& layer, const TextPainter& text)
 {
     for (const TextOutline& o : text.drawOrderOutlines())
-        text.outline(layer, 2 * o.size, textColor(o.color));
+        blendMaskColor(layer.target(), text.coverage(2 * o.size), textColor(o.color));
 }
 
 void drawTextExtrusion(Context2D& layer, const TextPainter& text)
@@ -35,12 +35,23 @@ void drawTextExtrusion(Context2D& layer, const TextPainter& text)
     const QPointF dir = extrusionDirection(e->angle);
     const QColor base = textColor(e->color, QStringLiteral("#333333"));
     const std::vector<TextOutline> outlines = text.drawOrderOutlines();
+    // Each step is the content and the outlines in one colour: their union.
+    std::optional<TextMask> united;
     const int d = e->depth;
     for (int k = d; k >= 1; --k) {
         const double shade = 1 - (double(k) / d) * 0.3;
         const QColor c(int(std::round(base.red() * shade)), int(std::round(base.green() * shade)),
                        int(std::round(base.blue() * shade)));
         const double ox = dir.x() * k, oy = dir.y() * k;
+        if (const auto shift = text.maskShift(ox, oy)) {
+            if (!united) {
+                united = text.coverage();
+                for (const TextOutline& o : outlines)
+                    uniteMask(*united, text.coverage(2 * o.size));
+            }
+            blendMaskColor(layer.target(), *united, c, 1, *shift);
+            continue;
+        }
         text.content(layer, c, ox, oy);
         for (const TextOutline& o : outlines)
             text.outline(layer, 2 * o.size, c, ox, oy);
@@ -51,14 +62,16 @@ void drawTextFill(Context2D& layer, const TextPainter& text)
 {
     const TextFill& f = text.options().fill;
     if (f.isSolid()) {
-        text.content(layer, textColor(f.color, QStringLiteral("#ffffff")));
+        const QColor c = textColor(f.color, QStringLiteral("#ffffff"));
+        // Plain text is drawn straight; with a mask at hand, from it.
+        if (text.hasCoverage())
+            blendMaskColor(layer.target(), text.coverage(), c);
+        else
+            text.content(layer, c);
         return;
     }
     const TextLayout& l = text.layout();
-    const QImage mask = textCoverage(text);
-    QImage g = text.surface();
-    {
-        Context2D ctx(g);
+    paintInsideGlyphs(layer, text, [&](Context2D& ctx) {
         const double cx = l.totalW / 2.0, cy = l.totalH / 2.0;
         const double len = std::max(l.totalW, l.totalH);
         CanvasGradient gradient;
@@ -73,10 +86,24 @@ void drawTextFill(Context2D& layer, const TextPainter& text)
         gradient.addColorStop(1, textColor(f.color2, QStringLiteral("#000000")));
         ctx.setFillStyle(gradient);
         ctx.fillRect(0, 0, l.totalW, l.totalH);
-        ctx.setGlobalCompositeOperation(QStringLiteral("destination-in"));
-        ctx.drawImage(mask, 0, 0);
+    });
+}
+
+void paintInsideGlyphs(Context2D& layer, const TextPainter& text, const std::function<void(Context2D&)>& paint)
+{
+    const TextMask& coverage = text.coverage();
+    const QRect ink = coverage.rect() & text.surfaceRect();
+    if (ink.isEmpty())
+        return;
+    // Only the glyphs' bounds are painted, in the surface's coordinates.
+    QImage inside(ink.size(), QImage::Format_ARGB32_Premultiplied);
+    inside.fill(0);
+    {
+        Context2D ctx(inside);
+        ctx.translate(-ink.x(), -ink.y());
+        paint(ctx);
     }
-    layer.drawImage(g, 0, 0);
+    blendMaskedImage(layer.target(), inside, ink.topLeft(), coverage);
 }
 
 } // namespace vl

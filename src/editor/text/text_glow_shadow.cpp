@@ -1,6 +1,8 @@
 // Background highlight, outer glow and drop shadows: what lies beneath the glyphs.
 #include "editor/text/text_effects.h"
 
+#include "editor/imaging/kernels/gaussian_blur.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,12 +15,22 @@ QString blurFilter(double px)
 
 void drawScratch(Context2D& layer, const QImage& scratch, double blur, double alpha)
 {
-    layer.save();
+    // Blurring the scratch itself is the blur filter's result: the filter
+    // treats what lies beyond the surface as transparent too.
+    QImage blurred = scratch;
     if (blur > 0)
-        layer.setFilter(blurFilter(blur));
+        gaussianBlur(blurred, blur);
+    layer.save();
     layer.setGlobalAlpha(std::clamp(alpha, 0.0, 1.0));
-    layer.drawImage(scratch, 0, 0);
+    layer.drawImage(blurred, 0, 0);
     layer.restore();
+}
+
+TextMask blurredMask(const TextMask& mask, const TextPainter& text, QPoint shift, double blur)
+{
+    TextMask out = shiftedMask(mask, shift, text.surfaceRect(), blur > 0 ? gaussianReach(blur) : 0);
+    blurMask(out, blur);
+    return out;
 }
 
 QImage textCoverage(const TextPainter& text)
@@ -68,27 +80,32 @@ void drawTextGlow(Context2D& layer, const TextPainter& text)
     const TextGlow& g = text.options().glow;
     if (!g.enabled)
         return;
-    QImage s = text.surface();
-    {
-        Context2D ctx(s);
-        const QColor c = textColor(g.color, QStringLiteral("#00ffff"));
-        text.content(ctx, c);
-        if (g.spread > 0)
-            text.outline(ctx, 2 * g.spread, c);
-    }
-    drawScratch(layer, s, g.blur, 0.6);
-    drawScratch(layer, s, g.blur, 0.6);
-    drawScratch(layer, s, std::round(0.4 * g.blur), 0.4);
+    const QColor c = textColor(g.color, QStringLiteral("#00ffff"));
+    const TextMask united = g.spread > 0 ? unitedMasks({&text.coverage(), &text.coverage(2 * g.spread)})
+                                         : text.coverage();
+    // Twice the wide blur, then a tighter one.
+    const TextMask wide = blurredMask(united, text, {}, g.blur);
+    blendMaskColor(layer.target(), wide, c, 0.6);
+    blendMaskColor(layer.target(), wide, c, 0.6);
+    blendMaskColor(layer.target(), blurredMask(united, text, {}, std::round(0.4 * g.blur)), c, 0.4);
 }
 
 void drawTextShadows(Context2D& layer, const TextPainter& text)
 {
     const auto& shadows = text.options().shadows;
     const double maxOutline = text.layout().maxOutline;
+    std::optional<TextMask> united;
     for (auto it = shadows.rbegin(); it != shadows.rend(); ++it) {
         // A shadow at 0 % opacity is invisible; nothing to draw.
         if (!(it->opacity > 0))
             continue;
+        if (const auto shift = text.maskShift(it->offsetX, it->offsetY)) {
+            if (!united)
+                united = maxOutline > 0 ? unitedMasks({&text.coverage(), &text.coverage(maxOutline)}) : text.coverage();
+            blendMaskColor(layer.target(), blurredMask(*united, text, *shift, it->blur), textColor(it->color),
+                           it->opacity / 100);
+            continue;
+        }
         QImage s = text.surface();
         {
             Context2D ctx(s);

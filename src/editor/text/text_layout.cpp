@@ -86,9 +86,16 @@ QStringList wrapTextLine(const QString& line, double maxWidth, const std::functi
         out << QString();
         return out;
     }
+    // A line's width is taken as its words' widths plus a space between each,
+    // and measured whole only when that sum lies near the box: kerning and
+    // shaping at the spaces move it by less than `junction` per space.
+    const double space = width(QStringLiteral(" "));
+    const double junction = std::max(1.0, space);
     QString current;
+    double currentW = 0, currentError = 0;
     for (const QString& word : line.split(QLatin1Char(' '))) {
-        if (width(word) > maxWidth) {
+        const double wordW = width(word);
+        if (wordW > maxWidth) {
             if (!current.isEmpty())
                 out << current;
             QString chunk;
@@ -100,14 +107,32 @@ QStringList wrapTextLine(const QString& line, double maxWidth, const std::functi
                 chunk += c;
             }
             current = chunk;
+            currentW = width(current);
+            currentError = 0;
             continue;
         }
-        const QString tried = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
-        if (width(tried) > maxWidth && !current.isEmpty()) {
+        QString tried;
+        double triedW = wordW, triedError = 0;
+        if (current.isEmpty()) {
+            tried = word;
+        } else {
+            tried = current + QLatin1Char(' ') + word;
+            triedW = currentW + space + wordW;
+            triedError = currentError + junction;
+            if (std::abs(triedW - maxWidth) <= triedError) {
+                triedW = width(tried);
+                triedError = 0;
+            }
+        }
+        if (triedW > maxWidth && !current.isEmpty()) {
             out << current;
             current = word;
+            currentW = wordW;
+            currentError = 0;
         } else {
             current = tried;
+            currentW = triedW;
+            currentError = triedError;
         }
     }
     if (!current.isEmpty())

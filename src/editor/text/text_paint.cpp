@@ -2,12 +2,59 @@
 #include "editor/text/text_paint.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vl {
+
+namespace {
+
+// Shifts beyond this are drawn directly rather than from a mask this much
+// larger than the surface.
+constexpr double kMaxMaskMargin = 64;
+
+// The largest whole-pixel shift the stages ask for.
+double largestShift(const TextOptions& o)
+{
+    double reach = 0;
+    const auto take = [&](double v) {
+        if (std::abs(v) <= kMaxMaskMargin && v == std::floor(v))
+            reach = std::max(reach, std::abs(v));
+    };
+    for (const TextShadow& s : o.shadows)
+        take(s.offsetX), take(s.offsetY);
+    if (o.extrusion && o.extrusion->enabled)
+        take(o.extrusion->depth);
+    if (o.bevel && o.bevel->enabled)
+        take(o.bevel->depth);
+    if (o.innerShadow && o.innerShadow->enabled)
+        take(o.innerShadow->x), take(o.innerShadow->y);
+    return reach;
+}
+
+} // namespace
+
+QImage reusedSurface(int slot, QSize size)
+{
+    constexpr qsizetype kLargest = qsizetype(4096) * 4096;
+    const qsizetype pixels = qsizetype(size.width()) * size.height();
+    if (size.isEmpty() || pixels > kLargest || slot < 0 || slot > 1) {
+        QImage fresh(size, QImage::Format_ARGB32_Premultiplied);
+        fresh.fill(0);
+        return fresh;
+    }
+    thread_local std::vector<uint32_t> buffers[2];
+    std::vector<uint32_t>& b = buffers[slot];
+    if (b.size() < size_t(pixels))
+        b.resize(size_t(pixels));
+    std::fill_n(b.begin(), pixels, 0u);
+    return QImage(reinterpret_cast<uchar*>(b.data()), size.width(), size.height(), size.width() * 4,
+                  QImage::Format_ARGB32_Premultiplied);
+}
 
 TextPainter::TextPainter(const TextOptions& options, const TextLayout& layout)
     : m_options(options)
     , m_layout(layout)
+    , m_margin(int(largestShift(options)))
 {
     if (options.letterSpacing == 0)
         return;
@@ -27,9 +74,13 @@ QImage TextPainter::surface() const
     return s;
 }
 
+TextPainter::~TextPainter() = default;
+
 void TextPainter::prepare(Context2D& ctx) const
 {
-    ctx.setFont(m_layout.font);
+    // Parsing a font resolves its family through the font database.
+    if (ctx.font() != m_layout.font)
+        ctx.setFont(m_layout.font);
     ctx.setTextBaseline(QStringLiteral("top"));
     ctx.setTextAlign(QStringLiteral("left"));
 }
@@ -81,6 +132,41 @@ void TextPainter::outline(Context2D& ctx, double width, const QColor& color, dou
     ctx.setLineJoin(QStringLiteral("round"));
     ctx.setMiterLimit(2);
     eachRun(ox, oy, [&](const QString& run, double x, double y) { ctx.strokeText(run, x, y); });
+}
+
+const TextMask& TextPainter::coverage(double width) const
+{
+    for (const auto& [w, mask] : m_masks)
+        if (w == width)
+            return mask;
+    if (!m_scratchContext) {
+        m_scratch = reusedSurface(1, QSize(m_layout.totalW + 2 * m_margin, m_layout.totalH + 2 * m_margin));
+        m_scratchContext = std::make_unique<Context2D>(m_scratch);
+    }
+    if (width > 0)
+        outline(*m_scratchContext, width, Qt::white, m_margin, m_margin);
+    else
+        content(*m_scratchContext, Qt::white, m_margin, m_margin);
+    const QPoint origin(-m_margin, -m_margin);
+    TextMask mask = maskFromSurface(m_scratch, origin);
+    const QRect drawn = mask.rect().translated(-origin);
+    for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(m_scratch.scanLine(y)) + drawn.left(), drawn.width(), QRgb(0));
+    m_masks.emplace_back(width, std::move(mask));
+    return m_masks.back().second;
+}
+
+bool TextPainter::hasCoverage(double width) const
+{
+    return std::any_of(m_masks.begin(), m_masks.end(), [&](const auto& m) { return m.first == width; });
+}
+
+std::optional<QPoint> TextPainter::maskShift(double ox, double oy) const
+{
+    const auto fits = [&](double v) { return v == std::floor(v) && std::abs(v) <= m_margin; };
+    if (!fits(ox) || !fits(oy))
+        return std::nullopt;
+    return QPoint(int(ox), int(oy));
 }
 
 std::vector<TextOutline> TextPainter::drawOrderOutlines() const

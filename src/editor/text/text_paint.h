@@ -6,16 +6,27 @@
 
 #include "editor/core/canvas/context2d.h"
 #include "editor/text/text_layout.h"
+#include "editor/text/text_masks.h"
 #include "editor/text/text_options.h"
 
 #include <QColor>
 #include <QImage>
+#include <deque>
+#include <memory>
+#include <optional>
 
 namespace vl {
+
+// A transparent premultiplied surface of `size` over memory this thread
+// keeps from one render to the next, one buffer per slot (0 or 1): fresh
+// memory costs a page fault per 4 KiB on first write. Valid until the next
+// call for the same slot on this thread; large sizes get memory of their own.
+QImage reusedSurface(int slot, QSize size);
 
 class TextPainter {
 public:
     TextPainter(const TextOptions& options, const TextLayout& layout);
+    ~TextPainter();
 
     const TextOptions& options() const { return m_options; }
     const TextLayout& layout() const { return m_layout; }
@@ -34,6 +45,16 @@ public:
     // Outlines of positive size, largest first (equal sizes keep their order).
     std::vector<TextOutline> drawOrderOutlines() const;
 
+    // Coverage of the content (width 0, bars included) or of the outline
+    // stroked at `width`, at offset 0, reaching maskMargin() beyond the
+    // surface on every side. Rendered on first use and kept.
+    const TextMask& coverage(double width = 0) const;
+    bool hasCoverage(double width = 0) const;
+    // The whole-pixel shift that stands for drawing at (ox, oy), when the
+    // masks can serve it: whole numbers within the margin.
+    std::optional<QPoint> maskShift(double ox, double oy) const;
+    QRect surfaceRect() const { return QRect(0, 0, m_layout.totalW, m_layout.totalH); }
+
 private:
     template <typename Draw>
     void eachRun(double ox, double oy, Draw draw) const;
@@ -42,6 +63,11 @@ private:
     const TextLayout& m_layout;
     // Per line, each character's advance (only with letter spacing).
     std::vector<std::vector<std::pair<QString, double>>> m_chars;
+    int m_margin = 0;
+    // A deque: references handed out stay valid as masks are added.
+    mutable std::deque<std::pair<double, TextMask>> m_masks;
+    mutable QImage m_scratch; // where masks are drawn, cleared after each
+    mutable std::unique_ptr<Context2D> m_scratchContext;
 };
 
 } // namespace vl

@@ -1,7 +1,11 @@
 // Bevel / emboss, inner shadow and image fill: what is drawn inside the glyphs.
 #include "editor/text/text_effects.h"
 
+#include "editor/imaging/kernels/gaussian_blur.h"
 #include "editor/io/project_layer_codec.h"
+
+#include <QMutex>
+#include <list>
 
 namespace vl {
 
@@ -20,6 +24,29 @@ QImage clippedToText(const TextPainter& text, const QImage& coverage, Paint pain
     return s;
 }
 
+// Image fills decoded from their data URL, the last few kept: a layer being
+// edited renders again on every keystroke with the same image.
+QImage decodedImageFill(const QString& dataUrl)
+{
+    constexpr size_t kKept = 4;
+    static QMutex mutex;
+    static std::list<std::pair<QString, QImage>> kept; // most recent first
+    {
+        const QMutexLocker lock(&mutex);
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->first == dataUrl) {
+                kept.splice(kept.begin(), kept, it);
+                return it->second;
+            }
+    }
+    const QImage image = QImage::fromData(QByteArray::fromBase64(dataUrlPayload(dataUrl)));
+    const QMutexLocker lock(&mutex);
+    kept.emplace_front(dataUrl, image);
+    if (kept.size() > kKept)
+        kept.pop_back();
+    return image;
+}
+
 } // namespace
 
 void drawTextBevel(Context2D& layer, const TextPainter& text)
@@ -30,8 +57,25 @@ void drawTextBevel(Context2D& layer, const TextPainter& text)
     const double bd = b->depth;
     const bool raised = b->style != QLatin1String("sunken");
     const bool pillow = b->style == QLatin1String("pillow");
-    const QImage coverage = textCoverage(text);
     const double light = pillow ? bd : -bd;
+    const auto toward = text.maskShift(light, light), away = text.maskShift(-light, -light);
+    if (toward && away) {
+        // The content moved toward and away from the light, faded, kept where
+        // the glyphs are, softened.
+        const TextMask& coverage = text.coverage();
+        const auto lit = [&](QPoint shift, double alpha) {
+            TextMask m = shiftedMask(coverage, shift, text.surfaceRect(),
+                                     b->softness > 0 ? gaussianReach(b->softness) : 0);
+            multiplyMask(m, coverage);
+            scaleMask(m, alpha);
+            blurMask(m, b->softness);
+            return m;
+        };
+        blendMaskColor(layer.target(), lit(*toward, raised ? 0.6 : 0.15), Qt::white);
+        blendMaskColor(layer.target(), lit(*away, raised ? 0.4 : 0.6), Qt::black);
+        return;
+    }
+    const QImage coverage = textCoverage(text);
     const QImage highlight = clippedToText(text, coverage, [&](Context2D& ctx) {
         ctx.setGlobalAlpha(raised ? 0.6 : 0.15);
         text.content(ctx, Qt::white, light, light);
@@ -49,6 +93,15 @@ void drawTextInnerShadow(Context2D& layer, const TextPainter& text)
     const auto& s = text.options().innerShadow;
     if (!s || !s->enabled)
         return;
+    if (const auto shift = text.maskShift(-s->x, -s->y)) {
+        // Inside the glyphs, where the content moved by (-x, -y) is not.
+        const TextMask& coverage = text.coverage();
+        TextMask m = shiftedMask(coverage, {}, text.surfaceRect(), s->blur > 0 ? gaussianReach(s->blur) : 0);
+        multiplyMask(m, shiftedMask(coverage, *shift, text.surfaceRect()), true);
+        blurMask(m, s->blur);
+        blendMaskColor(layer.target(), m, textColor(s->color), 0.7);
+        return;
+    }
     const TextLayout& l = text.layout();
     QImage surface = text.surface();
     {
@@ -68,15 +121,11 @@ void drawTextImageFill(Context2D& layer, const TextPainter& text)
     const auto& m = text.options().mask;
     if (!m || !m->enabled || m->imageData.isEmpty())
         return;
-    const QImage image = QImage::fromData(QByteArray::fromBase64(dataUrlPayload(m->imageData)));
+    const QImage image = decodedImageFill(m->imageData);
     if (image.isNull())
         return;
     const TextLayout& l = text.layout();
-    const QImage coverage = textCoverage(text);
-    const QImage filled = clippedToText(text, coverage, [&](Context2D& ctx) {
-        ctx.drawImage(image, 0, 0, l.totalW, l.totalH);
-    });
-    layer.drawImage(filled, 0, 0);
+    paintInsideGlyphs(layer, text, [&](Context2D& ctx) { ctx.drawImage(image, 0, 0, l.totalW, l.totalH); });
 }
 
 } // namespace vl

@@ -24,8 +24,12 @@ Layer renderTextLayer(const QString& text, const QJsonObject& record)
     const TextLayout layout = layoutText(options);
     const TextPainter painter(options, layout);
 
-    QImage surface = painter.surface();
-    if (!surface.isNull()) {
+    // A warp replaces the surface, which can then live in reused memory; text
+    // on a circle is drawn afresh from the glyphs.
+    const bool warped = options.warp != QLatin1String("none") && options.warpAmount != 0;
+    const bool circle = warped && options.warp == QLatin1String("circle");
+    QImage surface = warped ? reusedSurface(0, painter.surfaceRect().size()) : painter.surface();
+    if (!surface.isNull() && !circle) {
         Context2D ctx(surface);
         drawTextBackground(ctx, painter);
         drawTextGlow(ctx, painter);
@@ -37,7 +41,10 @@ Layer renderTextLayer(const QString& text, const QJsonObject& record)
         drawTextInnerShadow(ctx, painter);
         drawTextImageFill(ctx, painter);
     }
-    surface = warpTextSurface(surface, painter);
+    const QImage finished = surface;
+    surface = warpTextSurface(finished, painter);
+    if (warped && surface.constBits() == finished.constBits())
+        surface = surface.copy(); // the layer owns its pixels
 
     Layer layer(textLayerName(text), 1, 1);
     if (!surface.isNull())

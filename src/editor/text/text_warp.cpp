@@ -3,6 +3,7 @@
 #include "editor/text/text_effects.h"
 
 #include "editor/core/size_limits.h"
+#include "editor/imaging/kernels/parallel_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,30 +47,31 @@ Column columnShape(const QString& warp, double t, double a, double totalH, doubl
     return c;
 }
 
-// Draws source column `c` (full height) into `dest` column `c` from row
-// `top` over `height` rows, resampled linearly like a smoothed drawImage.
-void drawColumn(const QImage& src, QImage& dest, int c, int top, int height)
+// Where source column c lands: `height` rows from row `top`.
+struct Placement {
+    int top = 0;
+    int height = 0;
+};
+
+// Destination row y of source column c (full height) placed by `p`,
+// resampled linearly like a smoothed drawImage.
+QRgb columnSample(const QImage& src, int c, const Placement& p, int y)
 {
     const int sh = src.height();
-    if (height <= 0 || sh <= 0)
-        return;
-    const int y0 = std::max(0, top), y1 = std::min(dest.height(), top + height);
-    const double scale = double(sh) / height;
-    for (int y = y0; y < y1; ++y) {
-        const double sy = (y - top + 0.5) * scale - 0.5;
-        const int r0 = std::clamp(int(std::floor(sy)), 0, sh - 1);
-        const int r1 = std::min(r0 + 1, sh - 1);
-        const double f = std::clamp(sy - std::floor(sy), 0.0, 1.0) * (sy >= 0 ? 1 : 0);
-        const QRgb p0 = reinterpret_cast<const QRgb*>(src.constScanLine(r0))[c];
-        const QRgb p1 = reinterpret_cast<const QRgb*>(src.constScanLine(r1))[c];
-        QRgb out = p0;
-        if (f > 0 && p0 != p1) {
-            const auto mix = [f](int a, int b) { return int(std::lround(a + (b - a) * f)); };
-            out = qRgba(mix(qRed(p0), qRed(p1)), mix(qGreen(p0), qGreen(p1)), mix(qBlue(p0), qBlue(p1)),
-                        mix(qAlpha(p0), qAlpha(p1)));
-        }
-        reinterpret_cast<QRgb*>(dest.scanLine(y))[c] = out;
-    }
+    if (p.height == sh) // unscaled: the rows as they are
+        return reinterpret_cast<const QRgb*>(src.constScanLine(y - p.top))[c];
+    const double scale = double(sh) / p.height;
+    const double sy = (y - p.top + 0.5) * scale - 0.5;
+    const int r0 = std::clamp(int(std::floor(sy)), 0, sh - 1);
+    const int r1 = std::min(r0 + 1, sh - 1);
+    const double f = std::clamp(sy - std::floor(sy), 0.0, 1.0) * (sy >= 0 ? 1 : 0);
+    const QRgb p0 = reinterpret_cast<const QRgb*>(src.constScanLine(r0))[c];
+    const QRgb p1 = reinterpret_cast<const QRgb*>(src.constScanLine(r1))[c];
+    if (!(f > 0) || p0 == p1)
+        return p0;
+    const auto mix = [f](int a, int b) { return int(std::lround(a + (b - a) * f)); };
+    return qRgba(mix(qRed(p0), qRed(p1)), mix(qGreen(p0), qGreen(p1)), mix(qBlue(p0), qBlue(p1)),
+                 mix(qAlpha(p0), qAlpha(p1)));
 }
 
 QImage columnWarp(const QImage& src, const TextPainter& text)
@@ -80,14 +82,28 @@ QImage columnWarp(const QImage& src, const TextPainter& text)
     const int grow = int(std::ceil(amount * 1.5));
     QImage dest(totalW, std::min(kMaxLayerSide, totalH + grow), QImage::Format_ARGB32_Premultiplied);
     dest.fill(0);
-    if (dest.isNull())
-        return src;
+    if (dest.isNull() || totalH <= 0)
+        return dest.isNull() ? src : dest;
     const double a = o.warpAmount / 100;
     const double yCenter = std::ceil(amount * 0.75);
+    std::vector<Placement> columns(static_cast<size_t>(totalW));
     for (int c = 0; c < totalW; ++c) {
         const Column col = columnShape(o.warp, double(c) / totalW, a, totalH, o.size);
-        drawColumn(src, dest, c, int(std::lround(col.yOff + yCenter)), int(std::lround(totalH * col.sY)));
+        columns[size_t(c)] = {int(std::lround(col.yOff + yCenter)), int(std::lround(totalH * col.sY))};
     }
+    // Row by row, so that both images are walked along their lines.
+    uchar* bits = dest.bits();
+    const qsizetype bpl = dest.bytesPerLine();
+    parallelRows(dest.height(), rowsPerTask(totalW), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            auto* out = reinterpret_cast<QRgb*>(bits + y * bpl);
+            for (int c = 0; c < totalW; ++c) {
+                const Placement& p = columns[size_t(c)];
+                if (p.height > 0 && y >= p.top && y < p.top + p.height)
+                    out[c] = columnSample(src, c, p, y);
+            }
+        }
+    });
     return dest;
 }
 

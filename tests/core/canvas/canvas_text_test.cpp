@@ -261,3 +261,26 @@ TEST(CanvasText, StrokeTextDiffersFromFillTextAndMissingFontsStillDraw)
     const QImage fallback = render(false, "bold 60px NoSuchFamilyAnywhere");
     EXPECT_GT(coveredArea(fallback), 400);
 }
+
+// A line of text wider than many fill columns is filled in columns, each
+// given only the glyphs that reach it: the pixels are those of the general
+// drawing model, which fills the whole line in one pass.
+TEST(CanvasText, WideTextFilledInColumnsMatchesOnePass)
+{
+    const QString line = QStringLiteral("Wide lines of text, Wavy AVA kerning & fi ligatures 0123456789");
+    QImage images[2];
+    for (int general = 0; general < 2; ++general) {
+        QImage& surface = images[general];
+        surface = QImage(900, 60, QImage::Format_ARGB32_Premultiplied);
+        surface.fill(qRgba(20, 40, 60, 255));
+        Context2D ctx(surface);
+        ctx.setFastPathsEnabled(general == 0);
+        ctx.setFont(QStringLiteral("bold 26px \"DejaVu Sans\""));
+        ctx.setFillStyle(QStringLiteral("#f0c080"));
+        ctx.fillText(line, 7.3, 40.6);
+        ctx.setGlobalAlpha(0.5);
+        ctx.fillText(line, 3, 22);
+    }
+    EXPECT_GT(maxDiff(images[0], solid(900, 60, {20, 40, 60, 255})), 100); // the text is there
+    EXPECT_LE(maxDiff(images[0], images[1]), 2);
+}

@@ -212,6 +212,8 @@ private:
     QRect reachableRect(const DrawParams& params) const;
 
     void fillDevicePath(const QPainterPath& devicePath, const CanvasStyle& style);
+    // Qt's antialiased source-over fill of a plain colour straight onto the surface.
+    void fillColumns(const QPainterPath& devicePath, const QColor& color, float alpha);
     // The outline of the stroke of a device-space path, with one flag a
     // subpath telling whether it is closed.
     QPainterPath strokeOutline(const QPainterPath& devicePath, const std::vector<bool>& closed) const;
@@ -223,6 +225,10 @@ private:
     std::vector<State> m_stack; // back() is the current state
     CanvasPath m_path;
     bool m_fastPaths = true;
+    // Views of the surface's columns for fillColumns, kept while the
+    // surface's pixels stay where they are: a view keeps its paint engine.
+    std::vector<QImage> m_columnViews;
+    const uchar* m_columnViewsOf = nullptr;
 };
 
 } // namespace vl

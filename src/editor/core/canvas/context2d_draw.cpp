@@ -23,6 +23,8 @@ constexpr double kMaxShadowOffset = 1e6;
 // Blur is capped at a deviation of 250 px: a wider shadow is invisibly faint,
 // and its temporaries grow with the spread.
 constexpr double kMaxShadowBlur = 500;
+// Columns filled at once by the direct fill of a plain colour.
+constexpr int kFillColumns = 32;
 
 // Qt caches derived data inside a path on first use, so a path shared by
 // band threads is copied (deeply) by each one.
@@ -32,6 +34,51 @@ QPainterPath ownCopy(const QPainterPath& path)
     copy.addPath(path);
     copy.setFillRule(path.fillRule());
     return copy;
+}
+
+// The subpaths of `path` (element ranges) with their control-point bounds.
+struct Subpath {
+    int first = 0, end = 0;
+    double left = 0, right = 0;
+};
+
+std::vector<Subpath> subpathsOf(const QPainterPath& path)
+{
+    std::vector<Subpath> out;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo() || out.empty())
+            out.push_back({i, i, e.x, e.x});
+        Subpath& s = out.back();
+        s.end = i + 1;
+        s.left = std::min(s.left, e.x);
+        s.right = std::max(s.right, e.x);
+    }
+    return out;
+}
+
+// The subpaths of `path` from `subs` that reach columns [x0, x1).
+QPainterPath subpathsWithin(const QPainterPath& path, const std::vector<Subpath>& subs, double x0, double x1)
+{
+    QPainterPath part;
+    part.setFillRule(path.fillRule());
+    for (const Subpath& s : subs) {
+        if (s.right < x0 || s.left > x1)
+            continue;
+        for (int i = s.first; i < s.end; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.isMoveTo())
+                part.moveTo(e.x, e.y);
+            else if (e.isLineTo())
+                part.lineTo(e.x, e.y);
+            else if (e.isCurveTo() && i + 2 < s.end) {
+                const QPainterPath::Element c2 = path.elementAt(i + 1), to = path.elementAt(i + 2);
+                part.cubicTo(e.x, e.y, c2.x, c2.y, to.x, to.y);
+                i += 2;
+            }
+        }
+    }
+    return part;
 }
 
 bool pathContains(const QPainterPath& path, QPointF p)
@@ -269,10 +316,7 @@ void Context2D::fillDevicePath(const QPainterPath& shape, const CanvasStyle& sty
         if (params.alpha <= 0 || style.color.alpha() == 0)
             return;
         ensureFormat();
-        QPainter p(&m_target);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(params.alpha);
-        p.fillPath(devicePath, style.color);
+        fillColumns(devicePath, style.color, params.alpha);
         return;
     }
     const QTransform userToDevice = s.transform;
@@ -282,6 +326,56 @@ void Context2D::fillDevicePath(const QPainterPath& shape, const CanvasStyle& sty
                       fillPathWithStyle(p, image, ownCopy(devicePath), style, userToDevice, smooth);
                   },
                   params);
+}
+
+void Context2D::fillColumns(const QPainterPath& devicePath, const QColor& color, float alpha)
+{
+    const QRect reach = devicePath.controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1) & m_target.rect();
+    if (reach.isEmpty())
+        return;
+    const auto fillOn = [&](QImage& image, QPoint origin, const QPainterPath& path) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(alpha);
+        p.translate(-origin);
+        p.fillPath(path, color);
+    };
+    const std::vector<Subpath> subs = reach.width() > 2 * kFillColumns ? subpathsOf(devicePath) : std::vector<Subpath>();
+    // Worth it only when most subpaths lie within a column or two: each
+    // column goes through every subpath that reaches it.
+    double columnElements = 0;
+    for (const Subpath& sub : subs)
+        columnElements += (sub.right - sub.left) / kFillColumns * (sub.end - sub.first);
+    if (subs.size() < 2 || columnElements > devicePath.elementCount()) {
+        fillOn(m_target, QPoint(), devicePath);
+        return;
+    }
+    // Column by column through views of the surface, each given only the
+    // subpaths that reach it. Qt's rasteriser keeps each row's cells in a
+    // list it walks for every new cell, and renders a tall band again in
+    // halves while its cells overflow a small pool, so a wide path of many
+    // contours (a line of text) costs the square of its width at once. A
+    // closed subpath wholly beside a view adds nothing to the winding inside
+    // it, and cells beyond the view's columns fold into its edge, so the
+    // coverage is that of one pass but for an occasional level of rounding.
+    uchar* bits = m_target.bits();
+    const bool viewsHold = m_columnViewsOf == bits && !m_columnViews.empty()
+        && m_columnViews.size() == size_t((m_target.width() + kFillColumns - 1) / kFillColumns)
+        && m_columnViews.front().height() == m_target.height()
+        && m_columnViews.front().bytesPerLine() == m_target.bytesPerLine();
+    if (!viewsHold) {
+        m_columnViews.clear();
+        for (int x0 = 0; x0 < m_target.width(); x0 += kFillColumns)
+            m_columnViews.emplace_back(bits + x0 * 4, std::min(kFillColumns, m_target.width() - x0), m_target.height(),
+                                       m_target.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+        m_columnViewsOf = bits;
+    }
+    for (int c = reach.left() / kFillColumns; c <= reach.right() / kFillColumns; ++c) {
+        const int x0 = c * kFillColumns;
+        const QPainterPath part = subpathsWithin(devicePath, subs, x0 - 1, x0 + kFillColumns + 1);
+        if (!part.isEmpty())
+            fillOn(m_columnViews[size_t(c)], QPoint(x0, 0), part);
+    }
 }
 
 QPainterPath Context2D::strokeOutline(const QPainterPath& devicePath, const std::vector<bool>& closed) const

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 namespace vl {
@@ -156,6 +157,22 @@ int minUnitsPerTask(int unitPixels)
     return std::max(1, kMinPixelsPerTask / std::max(1, unitPixels));
 }
 
+// Copies n pixels of `bpp` bytes from every `from`-th byte to every `to`-th
+// byte; sizes known at compile time copy without a library call per pixel.
+void copyPixels(const uint8_t* src, std::ptrdiff_t from, uint8_t* dst, std::ptrdiff_t to, int n, int bpp)
+{
+    const auto copy = [&](auto size) {
+        for (int x = 0; x < n; ++x, src += from, dst += to)
+            std::memcpy(dst, src, size);
+    };
+    if (bpp == 1)
+        copy(std::integral_constant<size_t, 1>());
+    else if (bpp == 4)
+        copy(std::integral_constant<size_t, 4>());
+    else
+        copy(size_t(bpp));
+}
+
 void blurHorizontal(QImage& image, int bytesPerPixel, const BoxPlan& plan)
 {
     const int bpp = bytesPerPixel;
@@ -177,19 +194,11 @@ void blurHorizontal(QImage& image, int bytesPerPixel, const BoxPlan& plan)
                 s.gathered.resize(size_t(w) * size_t(lanes));
             }
             // Position x holds pixel x of each row of the group.
-            for (int r = 0; r < rows; ++r) {
-                const uchar* src = bits + (y0 + r) * bpl;
-                uint8_t* dst = s.gathered.data() + r * bpp;
-                for (int x = 0; x < w; ++x, src += bpp, dst += lanes)
-                    std::memcpy(dst, src, size_t(bpp));
-            }
+            for (int r = 0; r < rows; ++r)
+                copyPixels(bits + (y0 + r) * bpl, bpp, s.gathered.data() + r * bpp, lanes, w, bpp);
             blurLine(s.gathered.data(), lanes, w, plan, s);
-            for (int r = 0; r < rows; ++r) {
-                uchar* dst = bits + (y0 + r) * bpl;
-                const uint8_t* src = s.gathered.data() + r * bpp;
-                for (int x = 0; x < w; ++x, dst += bpp, src += lanes)
-                    std::memcpy(dst, src, size_t(bpp));
-            }
+            for (int r = 0; r < rows; ++r)
+                copyPixels(s.gathered.data() + r * bpp, lanes, bits + (y0 + r) * bpl, bpp, w, bpp);
         }
     });
 }
