@@ -12,6 +12,7 @@
 #include <libdeflate.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -73,24 +74,28 @@ bool unfilterRow(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n)
     }
 }
 
+// Premultiplied ARGB32 pixels of one row of PNG bytes.
 template <int Bpp>
 void storeRow(const uint8_t* src, uint32_t* out, int width)
 {
     for (int x = 0; x < width; ++x, src += Bpp) {
         const uint32_t alpha = Bpp == 4 ? src[3] : 0xffu;
-        out[x] = alpha << 24 | uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | src[2];
+        const uint32_t p = alpha << 24 | uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | src[2];
+        out[x] = alpha == 255 ? p : qPremultiply(p);
     }
 }
 
+// Unfilters the raw rows and stores them as pixels at `bits` (4 w bytes a
+// row). The raw rows may lie in the same block after the pixels: row y is
+// stored only once raw rows y - 1 and y are read, and ends before them
+// (see pixelBlockBytes).
 template <int Bpp>
-bool unfilterImage(uint8_t* raw, QImage& image)
+bool unfilterImage(uint8_t* raw, uchar* bits, int w, int h)
 {
-    const int w = image.width(), h = image.height();
     const size_t rowBytes = size_t(w) * Bpp;
     const std::vector<uint8_t> zeros(rowBytes, 0);
     const uint8_t* prior = zeros.data();
-    uchar* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
+    const size_t stride = size_t(w) * 4;
     for (int y = 0; y < h; ++y) {
         uint8_t* line = raw + size_t(y) * (rowBytes + 1);
         uint8_t* row = line + 1;
@@ -101,6 +106,12 @@ bool unfilterImage(uint8_t* raw, QImage& image)
     }
     return true;
 }
+
+// One block for the pixels and, at its end, the raw rows they are made
+// from. Storing row y writes up to 4 w (y + 1); raw row y - 1 starts at
+// total - h (Bpp w + 1) + (y - 1)(Bpp w + 1), which the 8 w + h spare bytes
+// keep beyond it for every y and Bpp of 3 or 4.
+size_t pixelBlockBytes(size_t w, size_t h) { return 4 * w * h + 8 * w + h + 64; }
 
 // A PNG of one pixel: IHDR of the given colour type, the first chunks
 // given verbatim, one deflated row, the second chunks, IEND.
@@ -246,27 +257,25 @@ std::optional<QImage> decodePlainPng(const QByteArray& bytes, qint64 maxPixels)
         stream = joined.get();
     }
     const size_t rawBytes = size_t(height) * (size_t(width) * size_t(bpp) + 1);
-    std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[rawBytes]);
+    const size_t blockBytes = pixelBlockBytes(width, height);
+    std::unique_ptr<uchar, decltype(&std::free)> block(static_cast<uchar*>(std::malloc(blockBytes)), &std::free);
     Deflater inflater;
-    if (!raw || !inflater.d)
+    if (!block || !inflater.d)
         return std::nullopt;
+    uint8_t* raw = block.get() + (blockBytes - rawBytes);
     size_t produced = 0;
-    if (libdeflate_zlib_decompress(inflater.d, stream, dataBytes, raw.get(), rawBytes, &produced) != LIBDEFLATE_SUCCESS
+    if (libdeflate_zlib_decompress(inflater.d, stream, dataBytes, raw, rawBytes, &produced) != LIBDEFLATE_SUCCESS
         || produced != rawBytes)
         return std::nullopt;
     joined.reset();
 
-    QImage image(int(width), int(height), bpp == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull())
+    const int w = int(width), h = int(height);
+    if (!(bpp == 4 ? unfilterImage<4>(raw, block.get(), w, h) : unfilterImage<3>(raw, block.get(), w, h)))
         return std::nullopt;
-    const bool ok = bpp == 4 ? unfilterImage<4>(raw.get(), image) : unfilterImage<3>(raw.get(), image);
-    if (!ok)
-        return std::nullopt;
-    raw.reset();
-    // The general reader's conversion, in place: a relabelling when opaque.
-    QImage out = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(block.get(), w, h, qsizetype(w) * 4, QImage::Format_ARGB32_Premultiplied, &std::free, block.get());
     if (out.isNull())
         return std::nullopt;
+    block.release(); // the image frees it
     takeMetadata(out, bpp == 4, ancillary);
     return out;
 }

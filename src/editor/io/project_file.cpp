@@ -2,6 +2,8 @@
 // Project. See project_file.h.
 #include "editor/io/project_file.h"
 
+#include "editor/io/record_surface_lifting.h"
+
 #include "editor/core/compositor.h"
 #include "editor/core/document_lifecycle.h"
 #include "editor/core/editor_state.h"
@@ -127,8 +129,13 @@ ProjectParseResult parseProjectRecord(const QByteArray& json)
         return result;
     };
 
+    // The surfaces' data URLs stay in `json` (alive until the end, when the
+    // images are decoded); the parser reads the rest.
+    LiftedSurfaces lifted;
+    const QByteArray structure = liftSurfaceUrls(json, lifted);
+    const LiftedSurfaceScope liftedScope(&lifted);
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(structure, &parseError);
     if (!doc.isObject())
         return refuse(QStringLiteral("Not a JSON object: %1").arg(parseError.errorString()));
     const QJsonObject root = doc.object();

@@ -2,6 +2,9 @@
 // record of the project file; see project_layer_codec.h.
 #include "editor/io/project_layer_codec.h"
 
+#include "editor/io/png_fast_encoder.h"
+#include "editor/io/record_surface_lifting.h"
+
 #include "editor/core/canvas/css_color.h"
 #include "editor/imaging/kernels/composite_ops.h"
 
@@ -20,6 +23,9 @@ QByteArray encodePng(const QImage& image)
 {
     if (image.isNull())
         return {};
+    QByteArray fast = encodePngFast(image);
+    if (!fast.isEmpty())
+        return fast;
     // PNG keeps straight alpha; converting here rather than in the writer
     // lets a surface that is already straight pass without a copy.
     const QImage straight = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32)
@@ -105,6 +111,17 @@ void ImageUrlCache::clear()
     m_entries.clear();
     m_lru.clear();
     m_bytes = 0;
+}
+
+QByteArray dataUrlPayload(QByteArrayView url)
+{
+    if (!url.startsWith("data:image/"))
+        return {};
+    const qsizetype comma = url.indexOf(',');
+    if (comma < 0 || !url.first(comma).endsWith(";base64"))
+        return {};
+    const QByteArrayView payload = url.sliced(comma + 1);
+    return QByteArray::fromRawData(payload.data(), payload.size());
 }
 
 QByteArray dataUrlPayload(const QString& url)
@@ -280,7 +297,12 @@ bool readSurface(const QJsonValue& v, QImage* target, bool required, std::vector
 {
     if (!required && v.isNull())
         return true;
-    const QByteArray payload = v.isString() ? dataUrlPayload(v.toString()) : QByteArray();
+    QByteArray payload;
+    if (v.isString()) {
+        const QString text = v.toString();
+        const QByteArrayView* lifted = liftedSurfaceUrl(text);
+        payload = lifted ? dataUrlPayload(*lifted) : dataUrlPayload(text);
+    }
     if (payload.isEmpty()) {
         error = QStringLiteral("The %1 image of a layer is missing or not an image data URL").arg(QLatin1String(what));
         return false;

@@ -20,9 +20,11 @@ namespace vl {
 
 // --- PNG data URLs -----------------------------------------------------------------
 
-// PNG bytes of a surface with straight alpha. Uses zlib level 1: layer
-// surfaces are mostly flat or photographic, where higher levels cost several
-// times the time for a few percent of size. Empty on failure.
+// PNG bytes of a surface with straight alpha, written by encodePngFast
+// (libdeflate's fastest level: layer surfaces are mostly flat or
+// photographic, where higher levels cost several times the time for a few
+// percent of size); surfaces too large for it go through the streaming
+// writer at zlib level 1. Empty on failure.
 QByteArray encodePng(const QImage& image);
 
 // "data:image/png;base64,..." of encodePng(image); empty on failure.
@@ -65,6 +67,8 @@ private:
 // The Base64 payload of a data URL of an image media type; empty when `url`
 // is not such a data URL.
 QByteArray dataUrlPayload(const QString& url);
+// The same over bytes, without a copy: the result refers into `url`.
+QByteArray dataUrlPayload(QByteArrayView url);
 
 // --- compact JSON text -------------------------------------------------------------
 

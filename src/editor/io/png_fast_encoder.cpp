@@ -1,0 +1,143 @@
+// See png_fast_encoder.h. The raw rows (filter byte and pixels) are built in
+// one buffer, straight from the surface: premultiplied pixels are
+// unpremultiplied as Qt does (qUnpremultiply), opaque ones only reordered.
+// The "Up" filter costs one subtraction a byte, vectorises, and compresses
+// photographs about as well as the adaptive choice at this level.
+#include "editor/io/png_fast_encoder.h"
+
+#include <libdeflate.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace vl {
+
+namespace {
+
+// Raw rows beyond this go to the general (streaming) writer.
+constexpr size_t kMaxRawBytes = size_t(600) << 20;
+
+void put32(uchar* p, uint32_t v)
+{
+    p[0] = uchar(v >> 24);
+    p[1] = uchar(v >> 16);
+    p[2] = uchar(v >> 8);
+    p[3] = uchar(v);
+}
+
+// Appends a chunk whose body is already in place after its 8-byte header
+// at `at`: fills in length and type, then the checksum after the body.
+size_t closeChunk(uchar* at, const char* type, size_t bodyBytes)
+{
+    put32(at, uint32_t(bodyBytes));
+    std::memcpy(at + 4, type, 4);
+    put32(at + 8 + bodyBytes, libdeflate_crc32(0, at + 4, bodyBytes + 4));
+    return 12 + bodyBytes;
+}
+
+// One surface row as PNG pixel bytes.
+void straightRow(const uint32_t* in, uchar* out, int width, bool alpha, bool premultiplied)
+{
+    if (!alpha) {
+        for (int x = 0; x < width; ++x, out += 3) {
+            const uint32_t p = in[x];
+            out[0] = uchar(p >> 16);
+            out[1] = uchar(p >> 8);
+            out[2] = uchar(p);
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x, out += 4) {
+        uint32_t p = in[x];
+        const uint32_t a = p >> 24;
+        if (premultiplied && a != 255)
+            p = qUnpremultiply(p);
+        out[0] = uchar(p >> 16);
+        out[1] = uchar(p >> 8);
+        out[2] = uchar(p);
+        out[3] = uchar(a);
+    }
+}
+
+struct Compressor {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(1);
+    ~Compressor()
+    {
+        if (c)
+            libdeflate_free_compressor(c);
+    }
+};
+
+} // namespace
+
+QByteArray encodePngFast(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    const bool alpha = image.hasAlphaChannel();
+    QImage source = image;
+    const QImage::Format f = image.format();
+    if (alpha && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        source = image.convertToFormat(QImage::Format_ARGB32);
+    else if (!alpha && f != QImage::Format_RGB32)
+        source = image.convertToFormat(QImage::Format_RGB32);
+    if (source.isNull())
+        return {};
+    const bool premultiplied = source.format() == QImage::Format_ARGB32_Premultiplied;
+    const int w = source.width(), h = source.height();
+    const int bpp = alpha ? 4 : 3;
+    const size_t rowBytes = size_t(w) * size_t(bpp);
+    const size_t rawBytes = size_t(h) * (rowBytes + 1);
+    if (rawBytes > kMaxRawBytes)
+        return {};
+
+    // Raw rows, each "Up"-filtered against the row above in its unfiltered
+    // form (the first row against zeros).
+    std::unique_ptr<uchar[]> raw(new (std::nothrow) uchar[rawBytes]);
+    std::unique_ptr<uchar[]> rows(new (std::nothrow) uchar[2 * rowBytes]);
+    Compressor deflater;
+    if (!raw || !rows || !deflater.c)
+        return {};
+    uchar* above = rows.get();
+    uchar* current = rows.get() + rowBytes;
+    std::memset(above, 0, rowBytes);
+    for (int y = 0; y < h; ++y) {
+        straightRow(reinterpret_cast<const uint32_t*>(source.constScanLine(y)), current, w, alpha, premultiplied);
+        uchar* out = raw.get() + size_t(y) * (rowBytes + 1);
+        out[0] = 2; // Up
+        for (size_t i = 0; i < rowBytes; ++i)
+            out[1 + i] = uchar(current[i] - above[i]);
+        std::swap(above, current);
+    }
+
+    const size_t bound = libdeflate_zlib_compress_bound(deflater.c, rawBytes);
+    const size_t header = 8 + 25 + 8; // signature, IHDR, the image data chunk's header
+    QByteArray png;
+    png.resize(qsizetype(header + bound + 4 + 12));
+    if (png.isNull() || png.size() == 0)
+        return {};
+    auto* p = reinterpret_cast<uchar*>(png.data());
+    static const uchar kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::memcpy(p, kSignature, 8);
+    uchar* ihdr = p + 8;
+    put32(ihdr + 8, uint32_t(w));
+    put32(ihdr + 12, uint32_t(h));
+    ihdr[16] = 8;                  // bits per channel
+    ihdr[17] = uchar(alpha ? 6 : 2); // RGBA or RGB
+    ihdr[18] = ihdr[19] = ihdr[20] = 0;
+    closeChunk(ihdr, "IHDR", 13);
+    uchar* idat = p + 8 + 25;
+    const size_t packed = libdeflate_zlib_compress(deflater.c, raw.get(), rawBytes, idat + 8, bound);
+    if (packed == 0)
+        return {};
+    raw.reset();
+    const size_t dataChunk = closeChunk(idat, "IDAT", packed);
+    const size_t end = closeChunk(idat + dataChunk, "IEND", 0);
+    png.resize(qsizetype(8 + 25 + dataChunk + end));
+    png.squeeze(); // the bound reserved room for incompressible data
+    return png;
+}
+
+} // namespace vl
