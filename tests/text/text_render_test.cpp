@@ -230,6 +230,42 @@ TEST(TextStages, InnerShadowDarkensInsideOnly)
     }
 }
 
+// Plain lines are composited from coverage kept across renders. After the
+// lines of one text are kept, a text differing in any one thing renders as
+// it does from the whole text's mask, which is never kept (a fully
+// transparent glow builds that mask and paints nothing).
+TEST(TextStages, KeptLinesFollowTextFontAndPlace)
+{
+    const QString text = QStringLiteral("HI\nHIJ");
+    const QJsonObject clearGlow{{"glow", QJsonObject{{"enabled", true}, {"blur", 0}, {"spread", 0}, {"color", "#00000000"}}}};
+    const auto withGlow = [&](QJsonObject o) {
+        o.insert("glow", clearGlow.value("glow"));
+        return o;
+    };
+    const struct {
+        const char* change;
+        QJsonObject options;
+        QString text;
+    } cases[] = {
+        {"text", {}, QStringLiteral("HI\nHIK")},
+        {"family", {{"font", "DejaVu Serif"}}, text},
+        {"size", {{"size", 60.4}}, text},
+        {"italic", {{"italic", true}}, text},
+        {"sub-pixel place", {{"align", "center"}}, QStringLiteral("HI\nHIj")},
+        {"colour", {{"color", "#00ff00"}}, text},
+    };
+    const Layer first = render({}, text);
+    for (const auto& c : cases) {
+        const Layer kept = render(c.options, c.text);
+        const Layer fresh = render(withGlow(c.options), c.text);
+        ASSERT_EQ(kept.canvas.size(), fresh.canvas.size()) << c.change;
+        EXPECT_LE(vltest::maxDiff(kept.canvas, fresh.canvas), 1) << c.change;
+        EXPECT_GT(kept.canvas.size() == first.canvas.size() ? vltest::maxDiff(kept.canvas, first.canvas) : 255, 60)
+            << c.change;
+    }
+    EXPECT_EQ(render({}, text).canvas, first.canvas);
+}
+
 // Shifted copies of the glyphs (shadows, extrusion, bevel, inner shadow) are
 // drawn from masks at whole-pixel offsets and from the glyphs themselves at
 // fractional ones: a hair's breadth apart, the two agree.

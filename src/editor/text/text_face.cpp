@@ -63,11 +63,11 @@ void drawTextFill(Context2D& layer, const TextPainter& text)
     const TextFill& f = text.options().fill;
     if (f.isSolid()) {
         const QColor c = textColor(f.color, QStringLiteral("#ffffff"));
-        // Plain text is drawn straight; with a mask at hand, from it.
+        // With the whole text's mask at hand, from it; else line by line.
         if (text.hasCoverage())
             blendMaskColor(layer.target(), text.coverage(), c);
         else
-            text.content(layer, c);
+            text.fillContent(layer, c);
         return;
     }
     const TextLayout& l = text.layout();

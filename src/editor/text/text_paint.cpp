@@ -1,6 +1,8 @@
 // Filling and stroking a text layer's lines.
 #include "editor/text/text_paint.h"
 
+#include "editor/core/recent_cache.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,6 +109,11 @@ void TextPainter::content(Context2D& ctx, const QColor& color, double ox, double
     prepare(ctx);
     ctx.setFillStyle(color);
     eachRun(ox, oy, [&](const QString& run, double x, double y) { ctx.fillText(run, x, y); });
+    drawBars(ctx, ox, oy);
+}
+
+void TextPainter::drawBars(Context2D& ctx, double ox, double oy) const
+{
     if (!m_options.underline && !m_options.strikethrough)
         return;
     const double size = m_layout.size;
@@ -159,6 +166,64 @@ const TextMask& TextPainter::coverage(double width) const
 bool TextPainter::hasCoverage(double width) const
 {
     return std::any_of(m_masks.begin(), m_masks.end(), [&](const auto& m) { return m.first == width; });
+}
+
+void TextPainter::fillContent(Context2D& ctx, const QColor& color) const
+{
+    // Letter spacing draws character by character: straight onto the surface.
+    if (!m_chars.empty() || ctx.compositeOperation() != CompositeOp::SourceOver || ctx.globalAlpha() != 1) {
+        content(ctx, color);
+        return;
+    }
+    prepare(ctx);
+    ctx.setFillStyle(color);
+    for (int i = 0; i < int(m_layout.lines.size()); ++i) {
+        if (const auto mask = lineCoverage(i))
+            blendMaskColor(ctx.target(), *mask, color);
+        else
+            ctx.fillText(m_layout.lines[i], m_layout.lineX(i), m_layout.lineY(i));
+    }
+    drawBars(ctx, 0, 0);
+}
+
+std::optional<TextMask> TextPainter::lineCoverage(int i) const
+{
+    const QString& line = m_layout.lines[i];
+    const double x = m_layout.lineX(i), y = m_layout.lineY(i);
+    const QPoint whole(int(std::floor(x)), int(std::floor(y)));
+    const QPointF phase(x - whole.x(), y - whole.y());
+    // Everything the line's pixels depend on: its text, the font and where
+    // it falls within a pixel.
+    constexpr qsizetype kMaxBytes = qsizetype(16) << 20;
+    const QString key = m_layout.font + QChar(0) + line + QChar(0) + QString::number(phase.x(), 'g', 17) + QChar(0)
+        + QString::number(phase.y(), 'g', 17);
+    static RecentCache<TextMask> kept(512, kMaxBytes);
+    if (std::optional<TextMask> mask = kept.find(key)) {
+        mask->origin += whole;
+        return mask;
+    }
+    TextStyle style = TextMeasurer(m_layout.font).style();
+    style.baseline = TextBaseline::Top;
+    style.align = TextAlign::Left;
+    const QRect ink = textOutline(line, style, phase.x(), phase.y()).controlPointRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    // A line too large to keep is drawn straight.
+    if (qint64(ink.width()) * ink.height() > kMaxBytes / 4)
+        return std::nullopt;
+    TextMask mask;
+    if (!ink.isEmpty()) {
+        QImage s(ink.size(), QImage::Format_ARGB32_Premultiplied);
+        s.fill(0);
+        {
+            Context2D ctx(s);
+            prepare(ctx);
+            ctx.setFillStyle(Qt::white);
+            ctx.fillText(line, phase.x() - ink.x(), phase.y() - ink.y());
+        }
+        mask = maskFromSurface(s, ink.topLeft());
+    }
+    kept.insert(key, mask, mask.alpha.sizeInBytes());
+    mask.origin += whole;
+    return mask;
 }
 
 std::optional<QPoint> TextPainter::maskShift(double ox, double oy) const

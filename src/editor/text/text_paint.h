@@ -39,6 +39,10 @@ public:
     // The text in `color` at (ox, oy), bars included. Uses the context's
     // global alpha and operator as they are.
     void content(Context2D& ctx, const QColor& color, double ox = 0, double oy = 0) const;
+    // content() at offset 0 on the context's surface, each line composited
+    // from its coverage, which is kept across renders: a paragraph being
+    // edited rasterises only the lines that changed.
+    void fillContent(Context2D& ctx, const QColor& color) const;
     // The glyph outlines stroked at `width` (round joins, miter limit 2); no bars.
     void outline(Context2D& ctx, double width, const QColor& color, double ox = 0, double oy = 0) const;
 
@@ -58,6 +62,10 @@ public:
 private:
     template <typename Draw>
     void eachRun(double ox, double oy, Draw draw) const;
+    void drawBars(Context2D& ctx, double ox, double oy) const;
+    // Line i's coverage, placed where the line goes; nothing for a line too
+    // large to keep.
+    std::optional<TextMask> lineCoverage(int i) const;
 
     const TextOptions& m_options;
     const TextLayout& m_layout;

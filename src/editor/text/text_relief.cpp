@@ -1,11 +1,10 @@
 // Bevel / emboss, inner shadow and image fill: what is drawn inside the glyphs.
 #include "editor/text/text_effects.h"
 
+#include "editor/core/recent_cache.h"
 #include "editor/imaging/kernels/gaussian_blur.h"
 #include "editor/io/project_layer_codec.h"
 
-#include <QMutex>
-#include <list>
 
 namespace vl {
 
@@ -28,23 +27,10 @@ QImage clippedToText(const TextPainter& text, const QImage& coverage, Paint pain
 // edited renders again on every keystroke with the same image.
 QImage decodedImageFill(const QString& dataUrl)
 {
-    constexpr size_t kKept = 4;
-    static QMutex mutex;
-    static std::list<std::pair<QString, QImage>> kept; // most recent first
-    {
-        const QMutexLocker lock(&mutex);
-        for (auto it = kept.begin(); it != kept.end(); ++it)
-            if (it->first == dataUrl) {
-                kept.splice(kept.begin(), kept, it);
-                return it->second;
-            }
-    }
-    const QImage image = QImage::fromData(QByteArray::fromBase64(dataUrlPayload(dataUrl)));
-    const QMutexLocker lock(&mutex);
-    kept.emplace_front(dataUrl, image);
-    if (kept.size() > kKept)
-        kept.pop_back();
-    return image;
+    static RecentCache<QImage> kept(4, qsizetype(64) << 20);
+    return kept.get(
+        dataUrl, [&] { return QImage::fromData(QByteArray::fromBase64(dataUrlPayload(dataUrl))); },
+        [](const QImage& image) { return image.sizeInBytes(); });
 }
 
 } // namespace

@@ -284,3 +284,28 @@ TEST(CanvasText, WideTextFilledInColumnsMatchesOnePass)
     EXPECT_GT(maxDiff(images[0], solid(900, 60, {20, 40, 60, 255})), 100); // the text is there
     EXPECT_LE(maxDiff(images[0], images[1]), 2);
 }
+
+// Layouts of recent strings are kept: the same string in any other font,
+// size, weight, style or spacing still lays out anew, and the first style
+// again gives the first result.
+TEST(CanvasText, KeptLayoutsFollowEveryStyleChange)
+{
+    const QString text = QStringLiteral("Kept layout");
+    const auto widthIn = [&](const char* font, const char* spacing) {
+        QImage surface(10, 10, QImage::Format_ARGB32_Premultiplied);
+        Context2D ctx(surface);
+        ctx.setFont(QString::fromLatin1(font));
+        ctx.setLetterSpacing(QString::fromLatin1(spacing));
+        return ctx.measureText(text).width;
+    };
+    const double first = widthIn("20px \"DejaVu Sans\"", "0px");
+    const struct {
+        const char* font;
+        const char* spacing;
+    } others[] = {{"20.5px \"DejaVu Sans\"", "0px"}, {"bold 20px \"DejaVu Sans\"", "0px"},
+                  {"italic 20px \"DejaVu Serif\"", "0px"}, {"20px \"DejaVu Sans Mono\"", "0px"},
+                  {"20px \"DejaVu Sans\"", "0.5px"}};
+    for (const auto& o : others)
+        EXPECT_NE(widthIn(o.font, o.spacing), first) << o.font << " " << o.spacing;
+    EXPECT_EQ(widthIn("20px \"DejaVu Sans\"", "0px"), first);
+}

@@ -8,6 +8,8 @@
 #include "editor/core/canvas/context2d.h"
 #include "editor/core/canvas/context2d_state.h"
 
+#include "editor/core/recent_cache.h"
+
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <cmath>
@@ -46,12 +48,39 @@ struct Layout {
     double emDescent = 0;
 };
 
+Layout layoutUncached(const QString& text, const TextStyle& style);
+
 Layout layout(const QString& text, const TextStyle& style)
+{
+    const CanvasFont& f = style.font;
+    if (f.sizePx <= 0)
+        return Layout();
+    // Layouts of recent strings: a text being edited, or drawn again in every
+    // frame or in several passes (fill, outlines, shadows), is shaped and its
+    // glyph outlines loaded once. The key holds everything a layout reads;
+    // the installed fonts do not change while the program runs.
+    static RecentCache<Layout> cache(256, qsizetype(1) << 20); // path elements: about 24 MB
+    const QString key = text + QChar(0) + f.font.toString() + QChar(0) + f.font.families().join(QChar(1)) + QChar(0)
+        + QString::number(int(f.font.hintingPreference())) + QChar(0) + QString::number(f.font.kerning())
+        + QChar(0) + QString::number(f.scale, 'g', 17) + QChar(0) + QString::number(f.sizePx, 'g', 17) + QChar(0)
+        + QString::number(f.emAscent, 'g', 17) + QChar(0) + QString::number(style.letterSpacing, 'g', 17);
+    return cache.get(
+        key,
+        [&] {
+            Layout l = layoutUncached(text, style);
+            // A path computes its bounds on first use; done here, before the
+            // path is shared, later uses on any thread only read them.
+            l.glyphs.boundingRect();
+            l.glyphs.controlPointRect();
+            return l;
+        },
+        [](const Layout& l) { return qsizetype(l.glyphs.elementCount()); });
+}
+
+Layout layoutUncached(const QString& text, const TextStyle& style)
 {
     Layout l;
     const CanvasFont& f = style.font;
-    if (f.sizePx <= 0)
-        return l;
     QFont font = f.font;
     // The font is built at a whole pixel size and scaled; spacing is given at that size.
     font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing / f.scale);

@@ -23,8 +23,10 @@ constexpr double kMaxShadowOffset = 1e6;
 // Blur is capped at a deviation of 250 px: a wider shadow is invisibly faint,
 // and its temporaries grow with the spread.
 constexpr double kMaxShadowBlur = 500;
-// Columns filled at once by the direct fill of a plain colour.
+// Columns filled at once by the direct fill of a plain colour: at least
+// this many, and more for larger shapes, up to the largest.
 constexpr int kFillColumns = 32;
+constexpr int kMaxFillColumns = 1024;
 
 // Qt caches derived data inside a path on first use, so a path shared by
 // band threads is copied (deeply) by each one.
@@ -341,12 +343,20 @@ void Context2D::fillColumns(const QPainterPath& devicePath, const QColor& color,
         p.fillPath(path, color);
     };
     const std::vector<Subpath> subs = reach.width() > 2 * kFillColumns ? subpathsOf(devicePath) : std::vector<Subpath>();
-    // Worth it only when most subpaths lie within a column or two: each
-    // column goes through every subpath that reaches it.
+    // Columns about twice as wide as the subpaths (weighted by their
+    // elements), so that most lie within one or two; each column goes
+    // through every subpath that reaches it, so this is only worth it when
+    // that adds little.
+    double widthSum = 0;
+    for (const Subpath& sub : subs)
+        widthSum += (sub.right - sub.left) * (sub.end - sub.first);
+    int columns = kFillColumns;
+    while (columns < kMaxFillColumns && columns < 2 * widthSum / std::max(1, devicePath.elementCount()))
+        columns *= 2;
     double columnElements = 0;
     for (const Subpath& sub : subs)
-        columnElements += (sub.right - sub.left) / kFillColumns * (sub.end - sub.first);
-    if (subs.size() < 2 || columnElements > devicePath.elementCount()) {
+        columnElements += (sub.right - sub.left) / columns * (sub.end - sub.first);
+    if (subs.size() < 2 || reach.width() <= 2 * columns || columnElements > devicePath.elementCount()) {
         fillOn(m_target, QPoint(), devicePath);
         return;
     }
@@ -360,19 +370,20 @@ void Context2D::fillColumns(const QPainterPath& devicePath, const QColor& color,
     // coverage is that of one pass but for an occasional level of rounding.
     uchar* bits = m_target.bits();
     const bool viewsHold = m_columnViewsOf == bits && !m_columnViews.empty()
-        && m_columnViews.size() == size_t((m_target.width() + kFillColumns - 1) / kFillColumns)
+        && m_columnViews.front().width() == std::min(columns, m_target.width())
+        && m_columnViews.size() == size_t((m_target.width() + columns - 1) / columns)
         && m_columnViews.front().height() == m_target.height()
         && m_columnViews.front().bytesPerLine() == m_target.bytesPerLine();
     if (!viewsHold) {
         m_columnViews.clear();
-        for (int x0 = 0; x0 < m_target.width(); x0 += kFillColumns)
-            m_columnViews.emplace_back(bits + x0 * 4, std::min(kFillColumns, m_target.width() - x0), m_target.height(),
+        for (int x0 = 0; x0 < m_target.width(); x0 += columns)
+            m_columnViews.emplace_back(bits + x0 * 4, std::min(columns, m_target.width() - x0), m_target.height(),
                                        m_target.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
         m_columnViewsOf = bits;
     }
-    for (int c = reach.left() / kFillColumns; c <= reach.right() / kFillColumns; ++c) {
-        const int x0 = c * kFillColumns;
-        const QPainterPath part = subpathsWithin(devicePath, subs, x0 - 1, x0 + kFillColumns + 1);
+    for (int c = reach.left() / columns; c <= reach.right() / columns; ++c) {
+        const int x0 = c * columns;
+        const QPainterPath part = subpathsWithin(devicePath, subs, x0 - 1, x0 + columns + 1);
         if (!part.isEmpty())
             fillOn(m_columnViews[size_t(c)], QPoint(x0, 0), part);
     }
