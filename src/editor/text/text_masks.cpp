@@ -113,11 +113,14 @@ TextMask maskFromSurface(const QImage& surface, QPoint origin)
     int top = h, bottom = -1, left = w, right = -1;
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(surface.constScanLine(y));
-        int first = 0;
-        while (first < w && !row[first])
-            ++first;
-        if (first == w)
+        QRgb any = 0;
+        for (int x = 0; x < w; ++x) // vectorises; most rows are empty
+            any |= row[x];
+        if (!any)
             continue;
+        int first = 0;
+        while (!row[first])
+            ++first;
         int last = w - 1;
         while (!row[last])
             --last;

@@ -2,6 +2,7 @@
 #include "editor/text/text_paint.h"
 
 #include "editor/core/recent_cache.h"
+#include "editor/imaging/kernels/parallel_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,21 +147,40 @@ const TextMask& TextPainter::coverage(double width) const
     for (const auto& [w, mask] : m_masks)
         if (w == width)
             return mask;
-    if (!m_scratchContext) {
-        m_scratch = reusedSurface(1, QSize(m_layout.totalW + 2 * m_margin, m_layout.totalH + 2 * m_margin));
-        m_scratchContext = std::make_unique<Context2D>(m_scratch);
-    }
-    if (width > 0)
-        outline(*m_scratchContext, width, Qt::white, m_margin, m_margin);
-    else
-        content(*m_scratchContext, Qt::white, m_margin, m_margin);
-    const QPoint origin(-m_margin, -m_margin);
-    TextMask mask = maskFromSurface(m_scratch, origin);
-    const QRect drawn = mask.rect().translated(-origin);
-    for (int y = drawn.top(); y <= drawn.bottom(); ++y)
-        std::fill_n(reinterpret_cast<QRgb*>(m_scratch.scanLine(y)) + drawn.left(), drawn.width(), QRgb(0));
-    m_masks.emplace_back(width, std::move(mask));
+    m_masks.emplace_back(width, drawCoverage(width));
     return m_masks.back().second;
+}
+
+void TextPainter::prepareCoverage(std::vector<double> widths) const
+{
+    std::sort(widths.begin(), widths.end(), std::greater<>());
+    widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
+    widths.erase(std::remove_if(widths.begin(), widths.end(), [&](double w) { return hasCoverage(w); }), widths.end());
+    // Every other one to each half, so that both threads get wide and narrow strokes.
+    std::vector<double> order;
+    for (int half = 0; half < 2; ++half)
+        for (size_t i = size_t(half); i < widths.size(); i += 2)
+            order.push_back(widths[i]);
+    std::vector<TextMask> made(order.size());
+    parallelRows(int(order.size()), 1, [&](int a, int b) {
+        for (int i = a; i < b; ++i)
+            made[size_t(i)] = drawCoverage(order[size_t(i)]);
+    });
+    for (size_t i = 0; i < order.size(); ++i)
+        m_masks.emplace_back(order[i], std::move(made[i]));
+}
+
+TextMask TextPainter::drawCoverage(double width) const
+{
+    QImage s = reusedSurface(1, QSize(m_layout.totalW + 2 * m_margin, m_layout.totalH + 2 * m_margin));
+    {
+        Context2D ctx(s);
+        if (width > 0)
+            outline(ctx, width, Qt::white, m_margin, m_margin);
+        else
+            content(ctx, Qt::white, m_margin, m_margin);
+    }
+    return maskFromSurface(s, QPoint(-m_margin, -m_margin));
 }
 
 bool TextPainter::hasCoverage(double width) const

@@ -18,9 +18,10 @@
 namespace vl {
 
 // A transparent premultiplied surface of `size` over memory this thread
-// keeps from one render to the next, one buffer per slot (0 or 1): fresh
-// memory costs a page fault per 4 KiB on first write. Valid until the next
-// call for the same slot on this thread; large sizes get memory of their own.
+// keeps from one render to the next, one buffer per slot (0: the layer
+// surface, 1: mask drawing): fresh memory costs a page fault per 4 KiB on
+// first write. Valid until the next call for the same slot on this thread;
+// large sizes get memory of their own.
 QImage reusedSurface(int slot, QSize size);
 
 class TextPainter {
@@ -54,6 +55,9 @@ public:
     // surface on every side. Rendered on first use and kept.
     const TextMask& coverage(double width = 0) const;
     bool hasCoverage(double width = 0) const;
+    // Renders the coverage of these widths that is not there yet, several at
+    // once on the drawing threads.
+    void prepareCoverage(std::vector<double> widths) const;
     // The whole-pixel shift that stands for drawing at (ox, oy), when the
     // masks can serve it: whole numbers within the margin.
     std::optional<QPoint> maskShift(double ox, double oy) const;
@@ -66,6 +70,7 @@ private:
     // Line i's coverage, placed where the line goes; nothing for a line too
     // large to keep.
     std::optional<TextMask> lineCoverage(int i) const;
+    TextMask drawCoverage(double width) const;
 
     const TextOptions& m_options;
     const TextLayout& m_layout;
@@ -74,8 +79,6 @@ private:
     int m_margin = 0;
     // A deque: references handed out stay valid as masks are added.
     mutable std::deque<std::pair<double, TextMask>> m_masks;
-    mutable QImage m_scratch; // where masks are drawn, cleared after each
-    mutable std::unique_ptr<Context2D> m_scratchContext;
 };
 
 } // namespace vl

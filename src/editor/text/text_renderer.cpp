@@ -6,7 +6,32 @@
 #include "editor/text/text_options.h"
 #include "editor/text/text_paint.h"
 
+#include <algorithm>
+
 namespace vl {
+
+namespace {
+
+// The coverage the stages draw from (0: the content; else outline widths).
+std::vector<double> stageMaskWidths(const TextOptions& o, const TextPainter& painter)
+{
+    std::vector<double> widths;
+    const std::vector<TextOutline> outlines = painter.drawOrderOutlines();
+    for (const TextOutline& x : outlines)
+        widths.push_back(2 * x.size);
+    const auto on = [](const auto& effect) { return effect && effect->enabled; };
+    const bool shadows = std::any_of(o.shadows.begin(), o.shadows.end(), [](const TextShadow& s) { return s.opacity > 0; });
+    if (o.glow.enabled && o.glow.spread > 0)
+        widths.push_back(2 * o.glow.spread);
+    if (shadows && painter.layout().maxOutline > 0)
+        widths.push_back(painter.layout().maxOutline);
+    if (o.glow.enabled || shadows || (on(o.extrusion) && o.extrusion->depth > 0) || !o.fill.isSolid() || on(o.bevel)
+        || on(o.innerShadow) || (on(o.mask) && !o.mask->imageData.isEmpty()))
+        widths.push_back(0);
+    return widths;
+}
+
+} // namespace
 
 QString textLayerName(const QString& text)
 {
@@ -30,6 +55,7 @@ Layer renderTextLayer(const QString& text, const QJsonObject& record)
     const bool circle = warped && options.warp == QLatin1String("circle");
     QImage surface = warped ? reusedSurface(0, painter.surfaceRect().size()) : painter.surface();
     if (!surface.isNull() && !circle) {
+        painter.prepareCoverage(stageMaskWidths(options, painter));
         Context2D ctx(surface);
         drawTextBackground(ctx, painter);
         drawTextGlow(ctx, painter);

@@ -53,20 +53,28 @@ struct Placement {
     int height = 0;
 };
 
+// The source's rows, read from any thread.
+struct Rows {
+    const uchar* bits;
+    qsizetype bytesPerLine;
+    int height;
+    const QRgb* row(int y) const { return reinterpret_cast<const QRgb*>(bits + y * bytesPerLine); }
+};
+
 // Destination row y of source column c (full height) placed by `p`,
 // resampled linearly like a smoothed drawImage.
-QRgb columnSample(const QImage& src, int c, const Placement& p, int y)
+QRgb columnSample(const Rows& src, int c, const Placement& p, int y)
 {
-    const int sh = src.height();
+    const int sh = src.height;
     if (p.height == sh) // unscaled: the rows as they are
-        return reinterpret_cast<const QRgb*>(src.constScanLine(y - p.top))[c];
+        return src.row(y - p.top)[c];
     const double scale = double(sh) / p.height;
     const double sy = (y - p.top + 0.5) * scale - 0.5;
     const int r0 = std::clamp(int(std::floor(sy)), 0, sh - 1);
     const int r1 = std::min(r0 + 1, sh - 1);
     const double f = std::clamp(sy - std::floor(sy), 0.0, 1.0) * (sy >= 0 ? 1 : 0);
-    const QRgb p0 = reinterpret_cast<const QRgb*>(src.constScanLine(r0))[c];
-    const QRgb p1 = reinterpret_cast<const QRgb*>(src.constScanLine(r1))[c];
+    const QRgb p0 = src.row(r0)[c];
+    const QRgb p1 = src.row(r1)[c];
     if (!(f > 0) || p0 == p1)
         return p0;
     const auto mix = [f](int a, int b) { return int(std::lround(a + (b - a) * f)); };
@@ -86,21 +94,37 @@ QImage columnWarp(const QImage& src, const TextPainter& text)
         return dest.isNull() ? src : dest;
     const double a = o.warpAmount / 100;
     const double yCenter = std::ceil(amount * 0.75);
-    std::vector<Placement> columns(static_cast<size_t>(totalW));
+    // Runs of neighbouring columns placed alike.
+    struct Run {
+        int first = 0, end = 0;
+        Placement place;
+    };
+    std::vector<Run> runs;
     for (int c = 0; c < totalW; ++c) {
         const Column col = columnShape(o.warp, double(c) / totalW, a, totalH, o.size);
-        columns[size_t(c)] = {int(std::lround(col.yOff + yCenter)), int(std::lround(totalH * col.sY))};
+        const Placement p{int(std::lround(col.yOff + yCenter)), int(std::lround(totalH * col.sY))};
+        if (!runs.empty() && runs.back().place.top == p.top && runs.back().place.height == p.height)
+            runs.back().end = c + 1;
+        else
+            runs.push_back({c, c + 1, p});
     }
     // Row by row, so that both images are walked along their lines.
     uchar* bits = dest.bits();
     const qsizetype bpl = dest.bytesPerLine();
+    const Rows rows{src.constBits(), src.bytesPerLine(), totalH};
     parallelRows(dest.height(), rowsPerTask(totalW), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             auto* out = reinterpret_cast<QRgb*>(bits + y * bpl);
-            for (int c = 0; c < totalW; ++c) {
-                const Placement& p = columns[size_t(c)];
-                if (p.height > 0 && y >= p.top && y < p.top + p.height)
-                    out[c] = columnSample(src, c, p, y);
+            for (const Run& r : runs) {
+                const Placement& p = r.place;
+                if (p.height <= 0 || y < p.top || y >= p.top + p.height)
+                    continue;
+                if (p.height == totalH) { // unscaled: a piece of a source row
+                    std::memcpy(out + r.first, rows.row(y - p.top) + r.first, size_t(r.end - r.first) * 4);
+                    continue;
+                }
+                for (int c = r.first; c < r.end; ++c)
+                    out[c] = columnSample(rows, c, p, y);
             }
         }
     });

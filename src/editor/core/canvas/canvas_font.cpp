@@ -1,6 +1,8 @@
 // CSS font shorthand parsing and family resolution for the 2D context.
 #include "editor/core/canvas/canvas_font.h"
 
+#include "editor/core/recent_cache.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QRawFont>
@@ -231,7 +233,18 @@ QString genericFontFamily(const QString& name)
     return family ? QString::fromLatin1(family) : QString();
 }
 
+static QString resolveFontFamilyUncached(const QStringList& families);
+
 QString resolveFontFamily(const QStringList& families)
+{
+    // Each look-up asks fontconfig; the installed fonts do not change while
+    // the program runs, so the answer for a list is kept.
+    static RecentCache<QString> kept(64, 64);
+    return kept.get(families.join(QChar(0)), [&] { return resolveFontFamilyUncached(families); },
+                    [](const QString&) { return qsizetype(1); });
+}
+
+static QString resolveFontFamilyUncached(const QStringList& families)
 {
     for (const QString& name : families) {
         const QString generic = genericFontFamily(name);

@@ -116,8 +116,9 @@ int parallelRowsThreads()
 {
     if (g_forceSingle.load(std::memory_order_relaxed))
         return 1;
-    const unsigned hw = std::thread::hardware_concurrency();
-    return std::clamp(int(hw), 1, kMaxThreads);
+    // Asked once: the library reads it from the system's files every time.
+    static const int hw = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
+    return hw;
 }
 
 int rowsPerTask(int rowLength)
