@@ -4,6 +4,7 @@
 // auto-save after a one-layer change, split into the part on the interface
 // thread (goal: under 50 ms) and the worker's part.
 #include "bench_images.h"
+#include "bench_report.h"
 
 #include "editor/core/autosave.h"
 #include "editor/core/canvas/context2d.h"
@@ -11,6 +12,7 @@
 #include "editor/core/project_db.h"
 #include "editor/core/document_lifecycle.h"
 #include "editor/core/editor_state.h"
+#include "editor/io/png_fast_encoder.h"
 #include "editor/io/project_file.h"
 
 #include <QBuffer>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -66,37 +69,60 @@ const QByteArray& benchRecord()
     return record;
 }
 
+// "<row>: <ms> ms (goal <= <goal> ms, met|missed)" under the tables.
+void noteAgainstGoal(const char* row, double ms, double goalMs)
+{
+    char line[200];
+    std::snprintf(line, sizeof line, "%s: %.0f ms (goal <= %.0f ms, %s)", row, ms, goalMs,
+                  ms <= goalMs ? "met" : "missed");
+    bench::addNote(line);
+}
+
 void BM_ProjectSave(benchmark::State& st)
 {
     const ProjectSnapshot snapshot = captureProject(benchDocument());
     size_t bytes = 0;
+    double best = 1e9;
     for (auto _ : st) {
-        const QByteArray record = buildProjectRecord(snapshot);
+        QByteArray record;
+        best = std::min(best, bench::secondsOf([&] { record = buildProjectRecord(snapshot); }));
         bytes = size_t(record.size());
         benchmark::DoNotOptimize(record.constData());
     }
     st.counters["record_MB"] = double(bytes) / 1e6;
+    noteAgainstGoal("Save Project, ten 4000 x 3000 layers (best run)", best * 1e3, 1300);
 }
 BENCHMARK(BM_ProjectSave)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_ProjectLoad(benchmark::State& st)
 {
     const QByteArray& record = benchRecord();
+    double best = 1e9;
     for (auto _ : st) {
-        ProjectParseResult parsed = parseProjectRecord(record);
+        ProjectParseResult parsed;
+        best = std::min(best, bench::secondsOf([&] { parsed = parseProjectRecord(record); }));
         if (!parsed.document)
             st.SkipWithError(parsed.error.toUtf8().constData());
         benchmark::DoNotOptimize(parsed.document);
     }
+    noteAgainstGoal("open a project record, ten 4000 x 3000 layers (best run)", best * 1e3, 1000);
 }
 BENCHMARK(BM_ProjectLoad)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// One layer's PNG; arg = Qt quality (85: zlib level 1 as the record uses;
-// -1: Qt's default level).
+// One layer's PNG; arg = Qt quality (85: zlib level 1; -1: Qt's default
+// level), or 0 for the record's own writer (libdeflate, from the
+// premultiplied surface).
 void BM_LayerPng(benchmark::State& st)
 {
     const QImage straight = benchDocument().layers[3].canvas.convertToFormat(QImage::Format_ARGB32);
     size_t bytes = 0;
+    if (st.range(0) == 0) {
+        const QImage& surface = benchDocument().layers[3].canvas;
+        for (auto _ : st)
+            bytes = size_t(encodePngFast(surface).size());
+        st.counters["png_MB"] = double(bytes) / 1e6;
+        return;
+    }
     for (auto _ : st) {
         QByteArray out;
         QBuffer buffer(&out);
@@ -108,7 +134,7 @@ void BM_LayerPng(benchmark::State& st)
     }
     st.counters["png_MB"] = double(bytes) / 1e6;
 }
-BENCHMARK(BM_LayerPng)->Arg(85)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_LayerPng)->Arg(0)->Arg(85)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // An auto-save after a stroke on one layer, with the encoded-layer cache warm
 // from the previous save. Manual time is the interface thread's share;
@@ -135,6 +161,7 @@ void BM_AutoSaveOneLayerChange(benchmark::State& st)
         ++n;
     }
     st.counters["worker_ms"] = workerMs / std::max(1, n);
+    noteAgainstGoal("auto-save after a one-layer change, worker time (mean)", workerMs / std::max(1, n), 300);
     st.counters["encodes"] = double(saver.cache().encodeCount() - warmEncodes) / std::max(1, n);
 }
 BENCHMARK(BM_AutoSaveOneLayerChange)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
@@ -151,7 +178,9 @@ void BM_AutoSaveWorkerParts(benchmark::State& st)
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("p.sqlite"));
     ImageUrlCache cache;
-    buildProjectRecord(captureProject(s), &cache);
+    std::vector<StoredSurface> surfaces;
+    saveProjectData(QStringLiteral("proj_bench"), buildStoredRecord(captureProject(s), cache, surfaces),
+                    QStringLiteral("Bench"), {}, 0, db, nullptr, surfaces); // every surface held once
     double recordMs = 0, thumbMs = 0, dbMs = 0;
     int n = 0;
     using Clock = std::chrono::steady_clock;
@@ -162,7 +191,7 @@ void BM_AutoSaveWorkerParts(benchmark::State& st)
         s.layers[5].canvas.setPixel(n % 100, 9, 0xff654321u);
         const ProjectSnapshot snapshot = captureProject(s);
         const auto t0 = Clock::now();
-        const QByteArray record = buildProjectRecord(snapshot, &cache);
+        const QByteArray record = buildStoredRecord(snapshot, cache, surfaces);
         const auto t1 = Clock::now();
         EditorState scratch;
         scratch.docW = snapshot.docW;
@@ -177,7 +206,7 @@ void BM_AutoSaveWorkerParts(benchmark::State& st)
         drawLayers(scratch, ctx, false, k);
         const QString url = thumbnailDataUrl(thumb);
         const auto t2 = Clock::now();
-        saveProjectData(QStringLiteral("proj_bench"), record, QStringLiteral("Bench"), url, 0, db);
+        saveProjectData(QStringLiteral("proj_bench"), record, QStringLiteral("Bench"), url, 0, db, nullptr, surfaces);
         const auto t3 = Clock::now();
         recordMs += ms(t0, t1);
         thumbMs += ms(t1, t2);

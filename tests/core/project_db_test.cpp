@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <random>
@@ -113,18 +114,67 @@ bool isWhole(const QByteArray& record)
     return record == selfCheckingRecord(seed, length);
 }
 
+// A project in the surface layout: a record naming its seed and two layers
+// by surface hash, one surface shared by every project of the round and one
+// of its own, each self-checking.
+struct SurfaceProject {
+    QByteArray record;
+    std::vector<StoredSurface> surfaces;
+};
+
+StoredSurface selfCheckingSurface(uint64_t seed, int length)
+{
+    StoredSurface s;
+    s.png = selfCheckingRecord(seed, length);
+    s.hash = QCryptographicHash::hash(s.png, QCryptographicHash::Sha256).toHex();
+    return s;
+}
+
+SurfaceProject surfaceProject(uint64_t seed, uint64_t sharedSeed)
+{
+    SurfaceProject p;
+    p.surfaces = {selfCheckingSurface(sharedSeed, 4000), selfCheckingSurface(seed, 1000 + int(seed % 200000))};
+    p.record = "{\"seed\":\"" + QByteArray::number(qulonglong(seed)) + "\",\"shared\":\""
+        + QByteArray::number(qulonglong(sharedSeed)) + "\",\"layers\":[{\"data\":\"vl-surface:" + p.surfaces[0].hash
+        + "\"},{\"data\":\"vl-surface:" + p.surfaces[1].hash + "\"}]}";
+    return p;
+}
+
+// A loaded surface-layout record is whole when both its surfaces came back
+// as the data URLs of exactly the surfaces its seeds make.
+bool isWholeSurfaceProject(const QByteArray& loaded)
+{
+    const auto field = [&](const char* key) {
+        const QByteArray k = QByteArray("\"") + key + "\":\"";
+        const qsizetype at = loaded.indexOf(k);
+        return at < 0 ? QByteArray() : loaded.mid(at + k.size(), loaded.indexOf('"', at + k.size()) - at - k.size());
+    };
+    const SurfaceProject expected = surfaceProject(field("seed").toULongLong(), field("shared").toULongLong());
+    QByteArray rebuilt = expected.record;
+    for (const StoredSurface& s : expected.surfaces)
+        rebuilt.replace("vl-surface:" + s.hash, "data:image/png;base64," + s.png.toBase64());
+    return !field("seed").isEmpty() && loaded == rebuilt;
+}
+
 // The writer: saves the projects again and again with new contents until it
 // is killed, writing one byte to `ackFd` after each save. Runs in a forked
 // child; never returns.
-[[noreturn]] void writerProcess(const QString& path, int projects, uint64_t seed, int ackFd)
+[[noreturn]] void writerProcess(const QString& path, int projects, uint64_t seed, int ackFd, bool surfaces)
 {
     std::mt19937_64 rng(seed);
     for (uint64_t n = 0;; ++n) {
         ProjectDatabase db(path); // opened per save, as the editor does
+        const uint64_t shared = rng();
         for (int p = 0; p < projects; ++p) {
             const int length = 1000 + int(rng() % 300000);
-            db.save(QStringLiteral("proj_%1").arg(p), selfCheckingRecord(rng(), length), QStringLiteral("P"), {},
-                    qint64(n));
+            if (surfaces) {
+                const SurfaceProject project = surfaceProject(rng(), shared);
+                db.save(QStringLiteral("proj_%1").arg(p), project.record, QStringLiteral("P"), {}, qint64(n),
+                        project.surfaces);
+            } else {
+                db.save(QStringLiteral("proj_%1").arg(p), selfCheckingRecord(rng(), length), QStringLiteral("P"), {},
+                        qint64(n));
+            }
             const char ack = 1;
             if (write(ackFd, &ack, 1) != 1)
                 _exit(1);
@@ -136,13 +186,22 @@ bool isWhole(const QByteArray& record)
 
 TEST(ProjectDatabase, KilledWriterLeavesEveryProjectWhole)
 {
+  // Records holding their surfaces inline, then records with surfaces kept
+  // by hash beside them.
+  for (const bool surfaces : {false, true}) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vellumine_projects.sqlite"));
     constexpr int kProjects = 4;
+    const auto isWhole = [&](const QByteArray& record) {
+        return surfaces ? isWholeSurfaceProject(record) : ::isWhole(record);
+    };
     {
         ProjectDatabase db(path);
-        for (int p = 0; p < kProjects; ++p)
-            ASSERT_TRUE(db.save(QStringLiteral("proj_%1").arg(p), selfCheckingRecord(p, 5000)));
+        for (int p = 0; p < kProjects; ++p) {
+            const SurfaceProject project = surfaceProject(uint64_t(p), 99);
+            ASSERT_TRUE(surfaces ? db.save(QStringLiteral("proj_%1").arg(p), project.record, {}, {}, 0, project.surfaces)
+                                 : db.save(QStringLiteral("proj_%1").arg(p), selfCheckingRecord(p, 5000)));
+        }
     }
     std::mt19937 rng(1234);
     for (int round = 0; round < 40; ++round) {
@@ -153,7 +212,7 @@ TEST(ProjectDatabase, KilledWriterLeavesEveryProjectWhole)
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(ack[0]);
-            writerProcess(path, kProjects, 1000 + uint64_t(round), ack[1]);
+            writerProcess(path, kProjects, 1000 + uint64_t(round), ack[1], surfaces);
         }
         close(ack[1]);
         // Let 0 to 5 saves finish, then kill somewhere in the ones after:
@@ -175,11 +234,84 @@ TEST(ProjectDatabase, KilledWriterLeavesEveryProjectWhole)
         for (int p = 0; p < kProjects; ++p) {
             const auto record = db.load(QStringLiteral("proj_%1").arg(p));
             ASSERT_TRUE(record.has_value()) << "round " << round << " project " << p;
-            ASSERT_TRUE(isWhole(*record)) << "round " << round << " project " << p;
+            ASSERT_TRUE(isWhole(*record)) << "round " << round << " project " << p << " surfaces " << surfaces;
         }
         // A save that reported back is committed and survives the kill.
         if (saves > 0) {
             EXPECT_NE(db.load(QStringLiteral("proj_0")), before) << "round " << round;
         }
+        // Only the surfaces the projects use remain: one shared, one each.
+        if (surfaces) {
+            EXPECT_LE(db.surfaceCount(), 2 * kProjects) << "round " << round;
+        }
     }
+  }
+}
+
+TEST(ProjectDatabase, SurfacesAreSharedAndGoWithTheirLastProject)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vellumine_projects.sqlite"));
+    const SurfaceProject a = surfaceProject(1, 50); // both use surface 50
+    const SurfaceProject b = surfaceProject(2, 50);
+    ProjectDatabase db(path);
+    ASSERT_TRUE(db.save(QStringLiteral("a"), a.record, {}, {}, 1, a.surfaces));
+    ASSERT_TRUE(db.save(QStringLiteral("b"), b.record, {}, {}, 2, b.surfaces));
+    EXPECT_EQ(db.surfaceCount(), 3);
+    EXPECT_TRUE(isWholeSurfaceProject(*db.load(QStringLiteral("a"))));
+
+    // A copy shares the surfaces; deleting the original and the other
+    // project leaves it whole and drops only what nobody uses.
+    ASSERT_TRUE(db.duplicate(QStringLiteral("a"), QStringLiteral("copy")));
+    ASSERT_TRUE(db.remove(QStringLiteral("a")));
+    EXPECT_EQ(db.surfaceCount(), 3);
+    ASSERT_TRUE(db.remove(QStringLiteral("b")));
+    EXPECT_EQ(db.surfaceCount(), 2);
+    EXPECT_TRUE(isWholeSurfaceProject(*db.load(QStringLiteral("copy"))));
+
+    // Saving a changed project writes the new surface and drops the old one.
+    const SurfaceProject changed = surfaceProject(3, 50);
+    ASSERT_TRUE(db.save(QStringLiteral("copy"), changed.record, {}, {}, 3, changed.surfaces));
+    EXPECT_EQ(db.surfaceCount(), 2);
+    EXPECT_TRUE(isWholeSurfaceProject(*db.load(QStringLiteral("copy"))));
+
+    // A record whose surface is missing comes back with the reference in
+    // place, for the reader to refuse.
+    const SurfaceProject orphan = surfaceProject(4, 51);
+    ASSERT_TRUE(db.save(QStringLiteral("orphan"), orphan.record, {}, {}, 4, {orphan.surfaces[0]}));
+    const auto loaded = db.load(QStringLiteral("orphan"));
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_TRUE(loaded->contains("vl-surface:" + orphan.surfaces[1].hash));
+}
+
+TEST(ProjectDatabase, AnEarlierDatabaseOpensAndKeepsItsInlineRecords)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vellumine_projects.sqlite"));
+    // The first layout: one table, records with their surfaces inline.
+    const QByteArray inline_ = R"({"version":3,"layers":[{"data":"data:image/png;base64,iVBORw0KGgo="}]})";
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "CREATE TABLE projects (id TEXT PRIMARY KEY NOT NULL, data BLOB NOT NULL,"
+                               " name TEXT NOT NULL DEFAULT '', thumb TEXT NOT NULL DEFAULT '',"
+                               " updated INTEGER NOT NULL DEFAULT 0); PRAGMA user_version = 1;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "INSERT INTO projects(id, data) VALUES ('old', ?1)", -1, &st, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_blob(st, 1, inline_.constData(), int(inline_.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+    }
+    ProjectDatabase db(path);
+    ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
+    EXPECT_EQ(db.load(QStringLiteral("old")), inline_);
+    const SurfaceProject p = surfaceProject(7, 8);
+    ASSERT_TRUE(db.save(QStringLiteral("new"), p.record, {}, {}, 1, p.surfaces));
+    EXPECT_TRUE(isWholeSurfaceProject(*db.load(QStringLiteral("new"))));
+    EXPECT_EQ(db.load(QStringLiteral("old")), inline_);
 }

@@ -49,6 +49,7 @@ TEST(FastPng, LibpngReadsBackEverySurfaceFormat)
         {"no alpha", noisy(41, 13, QImage::Format_RGB32, false), false},
         {"grey", noisy(17, 6, QImage::Format_Grayscale8, false), false},
         {"one pixel", noisy(1, 1, QImage::Format_ARGB32_Premultiplied, true), true},
+        {"tall enough for several bands of rows", noisy(300, 900, QImage::Format_ARGB32_Premultiplied, true), true},
     };
     for (const auto& c : cases) {
         const QByteArray png = encodePngFast(c.image);

@@ -149,7 +149,10 @@ void AutoSaver::run()
 void AutoSaver::write(Job& job)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const QByteArray record = buildProjectRecord(job.snapshot, &m_cache);
+    // Surfaces go to the database by content hash: only those it does not
+    // hold yet are written, beside a record of a few kilobytes.
+    std::vector<StoredSurface> surfaces;
+    const QByteArray record = buildStoredRecord(job.snapshot, m_cache, surfaces);
     const QImage source = job.thumbnailSource.isNull() ? compositeThumbnail(job.snapshot) : job.thumbnailSource;
     const QString thumb = thumbnailDataUrl(source);
     const int w = job.snapshot.docW;
@@ -160,7 +163,7 @@ void AutoSaver::write(Job& job)
         error = QStringLiteral("the project record could not be built");
         qWarning().noquote() << "DB save error:" << error;
     } else {
-        saveProjectData(job.id, record, job.name, thumb, now, m_dbPath, &error);
+        saveProjectData(job.id, record, job.name, thumb, now, m_dbPath, &error, surfaces);
     }
 
     // The recent list lives in the interface thread's key-value store. A

@@ -3,6 +3,7 @@
 
 #include "editor/core/kv_store.h"
 #include "editor/core/sqlite_file.h"
+#include "editor/io/record_surface_lifting.h"
 
 #include <QDebug>
 #include <QDir>
@@ -19,8 +20,19 @@ ProjectDatabase::ProjectDatabase(const QString& filePath)
                           " name TEXT NOT NULL DEFAULT '',"
                           " thumb TEXT NOT NULL DEFAULT '',"
                           " updated INTEGER NOT NULL DEFAULT 0);"
-                          "PRAGMA user_version = 1;",
-                          5000, QStringLiteral("the project database"), m_lastError);
+                          "CREATE TABLE IF NOT EXISTS surfaces ("
+                          " hash TEXT PRIMARY KEY NOT NULL,"
+                          " png BLOB NOT NULL);"
+                          "CREATE TABLE IF NOT EXISTS project_surfaces ("
+                          " project TEXT NOT NULL,"
+                          " hash TEXT NOT NULL,"
+                          " PRIMARY KEY (project, hash)) WITHOUT ROWID;"
+                          "CREATE INDEX IF NOT EXISTS project_surfaces_by_hash ON project_surfaces(hash);"
+                          "PRAGMA user_version = 2;",
+                          5000, QStringLiteral("the project database"), m_lastError,
+                          // Surfaces are blobs of megabytes: large pages
+                          // write them in a few dozen pages, not thousands.
+                          65536);
 }
 
 ProjectDatabase::~ProjectDatabase()
@@ -40,19 +52,64 @@ bool ProjectDatabase::fail(const QString& what) const
     return false;
 }
 
+bool ProjectDatabase::transaction(const QString& what, const std::function<bool()>& change)
+{
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(what);
+    if (change() && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    fail(what);
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+bool ProjectDatabase::dropUnusedSurfaces()
+{
+    SqliteStatement drop(m_db, "DELETE FROM surfaces WHERE NOT EXISTS"
+                               " (SELECT 1 FROM project_surfaces p WHERE p.hash = surfaces.hash)");
+    return drop.ok() && drop.step() == SQLITE_DONE;
+}
+
 bool ProjectDatabase::save(const QString& id, const QByteArray& record, const QString& name, const QString& thumb,
-                           qint64 updated)
+                           qint64 updated, const std::vector<StoredSurface>& surfaces)
 {
     const QString what = QStringLiteral("Cannot save project %1").arg(id);
     if (!m_db)
         return fail(what);
-    SqliteStatement st(m_db, "INSERT INTO projects(id, data, name, thumb, updated) VALUES (?1, ?2, ?3, ?4, ?5)"
-                       " ON CONFLICT(id) DO UPDATE SET data = excluded.data, name = excluded.name,"
-                       " thumb = excluded.thumb, updated = excluded.updated");
-    if (!st.ok() || !st.bind(1, id) || !st.bindBlob(2, record) || !st.bind(3, name) || !st.bind(4, thumb)
-        || !st.bind(5, updated) || st.step() != SQLITE_DONE)
-        return fail(what);
-    return true;
+    return transaction(what, [&] {
+        SqliteStatement forget(m_db, "DELETE FROM project_surfaces WHERE project = ?1");
+        SqliteStatement held(m_db, "SELECT 1 FROM surfaces WHERE hash = ?1");
+        SqliteStatement keep(m_db, "INSERT INTO surfaces(hash, png) VALUES (?1, ?2)");
+        SqliteStatement use(m_db, "INSERT OR IGNORE INTO project_surfaces(project, hash) VALUES (?1, ?2)");
+        SqliteStatement row(m_db, "INSERT INTO projects(id, data, name, thumb, updated) VALUES (?1, ?2, ?3, ?4, ?5)"
+                                  " ON CONFLICT(id) DO UPDATE SET data = excluded.data, name = excluded.name,"
+                                  " thumb = excluded.thumb, updated = excluded.updated");
+        if (!forget.ok() || !held.ok() || !keep.ok() || !use.ok() || !row.ok())
+            return false;
+        if (!forget.bind(1, id) || forget.step() != SQLITE_DONE)
+            return false;
+        for (const StoredSurface& surface : surfaces) {
+            const QString hash = QString::fromLatin1(surface.hash);
+            held.reset();
+            if (!held.bind(1, hash))
+                return false;
+            const int rc = held.step();
+            if (rc == SQLITE_DONE) {
+                keep.reset();
+                if (!keep.bind(1, hash) || !keep.bindBlob(2, surface.png) || keep.step() != SQLITE_DONE)
+                    return false;
+            } else if (rc != SQLITE_ROW) {
+                return false;
+            }
+            use.reset();
+            if (!use.bind(1, id) || !use.bind(2, hash) || use.step() != SQLITE_DONE)
+                return false;
+        }
+        if (!row.bind(1, id) || !row.bindBlob(2, record) || !row.bind(3, name) || !row.bind(4, thumb)
+            || !row.bind(5, updated) || row.step() != SQLITE_DONE)
+            return false;
+        return dropUnusedSurfaces();
+    });
 }
 
 std::optional<QByteArray> ProjectDatabase::load(const QString& id) const
@@ -68,13 +125,40 @@ std::optional<QByteArray> ProjectDatabase::load(const QString& id) const
         return std::nullopt;
     }
     const int rc = st.step();
-    if (rc == SQLITE_ROW)
-        return st.blob(0);
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            fail(what);
+        else
+            m_lastError.clear();
+        return std::nullopt;
+    }
+    const QByteArray record = st.blob(0);
+    if (!record.contains(kStoredSurfacePrefix))
+        return record; // surfaces inline
+    // References become data URLs again. One that is missing stays as it
+    // is, and the record reader refuses it.
+    SqliteStatement get(m_db, "SELECT png FROM surfaces WHERE hash = ?1");
+    if (!get.ok()) {
         fail(what);
-    else
-        m_lastError.clear();
-    return std::nullopt;
+        return std::nullopt;
+    }
+    return rewriteSurfaceStrings(record, [&](QByteArrayView text) -> std::optional<QByteArray> {
+        if (!text.startsWith(kStoredSurfacePrefix))
+            return std::nullopt;
+        get.reset();
+        const QByteArrayView hash = text.sliced(qsizetype(sizeof kStoredSurfacePrefix) - 1);
+        if (!get.bind(1, QString::fromLatin1(hash.data(), hash.size())) || get.step() != SQLITE_ROW)
+            return std::nullopt;
+        return QByteArrayLiteral("data:image/png;base64,") + get.blob(0).toBase64();
+    });
+}
+
+int ProjectDatabase::surfaceCount() const
+{
+    if (!m_db)
+        return 0;
+    SqliteStatement st(m_db, "SELECT count(*) FROM surfaces");
+    return st.ok() && st.step() == SQLITE_ROW ? int(st.integer(0)) : 0;
 }
 
 bool ProjectDatabase::remove(const QString& id)
@@ -82,10 +166,12 @@ bool ProjectDatabase::remove(const QString& id)
     const QString what = QStringLiteral("Cannot delete project %1").arg(id);
     if (!m_db)
         return fail(what);
-    SqliteStatement st(m_db, "DELETE FROM projects WHERE id = ?1");
-    if (!st.ok() || !st.bind(1, id) || st.step() != SQLITE_DONE)
-        return fail(what);
-    return true;
+    return transaction(what, [&] {
+        SqliteStatement row(m_db, "DELETE FROM projects WHERE id = ?1");
+        SqliteStatement uses(m_db, "DELETE FROM project_surfaces WHERE project = ?1");
+        return row.ok() && uses.ok() && row.bind(1, id) && row.step() == SQLITE_DONE && uses.bind(1, id)
+            && uses.step() == SQLITE_DONE && dropUnusedSurfaces();
+    });
 }
 
 bool ProjectDatabase::duplicate(const QString& from, const QString& to)
@@ -93,11 +179,16 @@ bool ProjectDatabase::duplicate(const QString& from, const QString& to)
     const QString what = QStringLiteral("Cannot copy project %1").arg(from);
     if (!m_db)
         return fail(what);
-    SqliteStatement st(m_db, "INSERT OR REPLACE INTO projects(id, data, name, thumb, updated)"
-                       " SELECT ?2, data, name, thumb, updated FROM projects WHERE id = ?1");
-    if (!st.ok() || !st.bind(1, from) || !st.bind(2, to) || st.step() != SQLITE_DONE)
-        return fail(what);
-    return true;
+    return transaction(what, [&] {
+        SqliteStatement row(m_db, "INSERT OR REPLACE INTO projects(id, data, name, thumb, updated)"
+                                  " SELECT ?2, data, name, thumb, updated FROM projects WHERE id = ?1");
+        SqliteStatement forget(m_db, "DELETE FROM project_surfaces WHERE project = ?1");
+        SqliteStatement uses(m_db, "INSERT OR IGNORE INTO project_surfaces(project, hash)"
+                                   " SELECT ?2, hash FROM project_surfaces WHERE project = ?1");
+        return row.ok() && forget.ok() && uses.ok() && row.bind(1, from) && row.bind(2, to)
+            && row.step() == SQLITE_DONE && forget.bind(1, to) && forget.step() == SQLITE_DONE && uses.bind(1, from)
+            && uses.bind(2, to) && uses.step() == SQLITE_DONE && dropUnusedSurfaces();
+    });
 }
 
 std::vector<ProjectRow> ProjectDatabase::list() const
@@ -121,10 +212,10 @@ std::vector<ProjectRow> ProjectDatabase::list() const
 }
 
 bool saveProjectData(const QString& id, const QByteArray& record, const QString& name, const QString& thumb,
-                     qint64 updated, const QString& path, QString* error)
+                     qint64 updated, const QString& path, QString* error, const std::vector<StoredSurface>& surfaces)
 {
     ProjectDatabase db(path);
-    if (db.save(id, record, name, thumb, updated))
+    if (db.save(id, record, name, thumb, updated, surfaces))
         return true;
     qWarning().noquote() << "DB save error:" << db.lastError();
     if (error)

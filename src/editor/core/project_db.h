@@ -1,18 +1,33 @@
 // The local project database: one SQLite file in the user's data folder
 // with a table of projects keyed by project id, each row holding the project
 // record and what the recent-projects grid shows (name, thumbnail, time).
+// Layer surfaces are kept once each, keyed by a hash of their content, in a
+// table of their own: a record refers to them by hash, so an auto-save after
+// a one-layer change writes one surface and a few kilobytes of record.
+// Surfaces no project refers to are removed in the change that frees them.
 // Every change is one transaction: a crash or kill at any moment leaves the
-// old or the new row, never a torn one.
+// old or the new project whole, never a torn one. Records that hold their
+// surfaces inline (data URLs, as earlier versions stored them) still load.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
 struct sqlite3;
 
 namespace vl {
+
+// A layer surface as the database keeps it: PNG bytes and their hash.
+struct StoredSurface {
+    QByteArray hash;
+    QByteArray png;
+};
+
+// How a stored record names a surface: this prefix, then the hash.
+inline constexpr char kStoredSurfacePrefix[] = "vl-surface:";
 
 struct ProjectRow {
     QString id;
@@ -34,17 +49,21 @@ public:
     // the same file in the folder of the key-value store.
     static QString defaultPath();
     // The schema version kept in the file (PRAGMA user_version).
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
 
     bool isOpen() const { return m_db != nullptr; }
     QString lastError() const { return m_lastError; }
 
-    // Inserts or replaces the row of `id`.
+    // Inserts or replaces the row of `id`, with the surfaces its record
+    // refers to (those already held are not written again).
     bool save(const QString& id, const QByteArray& record, const QString& name = {}, const QString& thumb = {},
-              qint64 updated = 0);
-    // The record stored under `id`; nothing when there is none or the read
-    // failed (lastError() tells which).
+              qint64 updated = 0, const std::vector<StoredSurface>& surfaces = {});
+    // The record stored under `id`, its surface references replaced by PNG
+    // data URLs; nothing when there is none or the read failed (lastError()
+    // tells which).
     std::optional<QByteArray> load(const QString& id) const;
+    // Surfaces held (tests).
+    int surfaceCount() const;
     // True when no row of `id` remains (also when there was none).
     bool remove(const QString& id);
     // Copies the row of `from` to `to` in one statement; true when copied or
@@ -55,6 +74,10 @@ public:
 
 private:
     bool fail(const QString& what) const;
+    // Runs `change` inside one transaction, rolled back when it fails.
+    bool transaction(const QString& what, const std::function<bool()>& change);
+    // Drops the surfaces no project refers to any more.
+    bool dropUnusedSurfaces();
 
     sqlite3* m_db = nullptr;
     mutable QString m_lastError;
@@ -66,7 +89,8 @@ private:
 // back in `error`, so the auto-save can tell the user.
 bool saveProjectData(const QString& id, const QByteArray& record, const QString& name = {},
                      const QString& thumb = {}, qint64 updated = 0,
-                     const QString& path = ProjectDatabase::defaultPath(), QString* error = nullptr);
+                     const QString& path = ProjectDatabase::defaultPath(), QString* error = nullptr,
+                     const std::vector<StoredSurface>& surfaces = {});
 std::optional<QByteArray> loadProjectData(const QString& id, const QString& path = ProjectDatabase::defaultPath());
 bool deleteProjectData(const QString& id, const QString& path = ProjectDatabase::defaultPath());
 bool duplicateProjectData(const QString& from, const QString& to,

@@ -7,7 +7,7 @@
 namespace vl {
 
 sqlite3* openSqliteFile(const QString& filePath, const char* schema, int busyTimeoutMs, const QString& what,
-                        QString& error)
+                        QString& error, int pageSize)
 {
     const QFileInfo info(filePath);
     if (filePath.isEmpty() || !QDir().mkpath(info.absolutePath())) {
@@ -22,6 +22,10 @@ sqlite3* openSqliteFile(const QString& filePath, const char* schema, int busyTim
         // A worker thread or a second program instance may hold the file
         // for a moment.
         sqlite3_busy_timeout(db, busyTimeoutMs);
+        // Takes effect only while the file is new and empty.
+        if (pageSize > 0)
+            sqlite3_exec(db, QByteArray("PRAGMA page_size=" + QByteArray::number(pageSize)).constData(), nullptr,
+                         nullptr, nullptr);
         // WAL: a commit is atomic and readers never see half of it; after a
         // kill the next open rolls back whatever was not committed. NORMAL
         // sync keeps that guarantee against crashes of the process. Where

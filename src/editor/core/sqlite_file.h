@@ -14,8 +14,9 @@ namespace vl {
 // `schema`, which is also what detects a file that is not a database. On
 // failure returns null and sets `error` to a sentence naming `what` ("the
 // settings file").
+// `pageSize` (bytes, 0 for SQLite's default) applies to a file created here.
 sqlite3* openSqliteFile(const QString& filePath, const char* schema, int busyTimeoutMs, const QString& what,
-                        QString& error);
+                        QString& error, int pageSize = 0);
 
 // sqlite3_errmsg as text; "out of memory" without a handle.
 QString sqliteMessage(sqlite3* db);
@@ -34,6 +35,12 @@ public:
     // Bound without a copy: `bytes` must outlive the statement.
     bool bindBlob(int index, const QByteArray& bytes);
     int step() { return sqlite3_step(m_stmt); }
+    // Ready to run again with new bindings.
+    void reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
     QString text(int column) const;
     QByteArray blob(int column) const;
     qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }

@@ -5,12 +5,15 @@
 // photographs about as well as the adaptive choice at this level.
 #include "editor/io/png_fast_encoder.h"
 
+#include "editor/imaging/kernels/parallel_rows.h"
+
 #include <libdeflate.h>
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace vl {
 
@@ -96,21 +99,27 @@ QByteArray encodePngFast(const QImage& image)
     // Raw rows, each "Up"-filtered against the row above in its unfiltered
     // form (the first row against zeros).
     std::unique_ptr<uchar[]> raw(new (std::nothrow) uchar[rawBytes]);
-    std::unique_ptr<uchar[]> rows(new (std::nothrow) uchar[2 * rowBytes]);
     Compressor deflater;
-    if (!raw || !rows || !deflater.c)
+    if (!raw || !deflater.c)
         return {};
-    uchar* above = rows.get();
-    uchar* current = rows.get() + rowBytes;
-    std::memset(above, 0, rowBytes);
-    for (int y = 0; y < h; ++y) {
-        straightRow(reinterpret_cast<const uint32_t*>(source.constScanLine(y)), current, w, alpha, premultiplied);
-        uchar* out = raw.get() + size_t(y) * (rowBytes + 1);
-        out[0] = 2; // Up
-        for (size_t i = 0; i < rowBytes; ++i)
-            out[1 + i] = uchar(current[i] - above[i]);
-        std::swap(above, current);
-    }
+    // Bands of rows side by side: a band starts from the row above it.
+    const uchar* bits = source.constBits();
+    const qsizetype stride = source.bytesPerLine();
+    parallelRows(h, std::max(1, rowsPerTask(w)), [&](int y0, int y1) {
+        std::vector<uchar> rows(2 * rowBytes, 0);
+        uchar* above = rows.data();
+        uchar* current = rows.data() + rowBytes;
+        if (y0 > 0)
+            straightRow(reinterpret_cast<const uint32_t*>(bits + (y0 - 1) * stride), above, w, alpha, premultiplied);
+        for (int y = y0; y < y1; ++y) {
+            straightRow(reinterpret_cast<const uint32_t*>(bits + y * stride), current, w, alpha, premultiplied);
+            uchar* out = raw.get() + size_t(y) * (rowBytes + 1);
+            out[0] = 2; // Up
+            for (size_t i = 0; i < rowBytes; ++i)
+                out[1 + i] = uchar(current[i] - above[i]);
+            std::swap(above, current);
+        }
+    });
 
     const size_t bound = libdeflate_zlib_compress_bound(deflater.c, rawBytes);
     const size_t header = 8 + 25 + 8; // signature, IHDR, the image data chunk's header

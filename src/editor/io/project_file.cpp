@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <system_error>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -68,7 +69,11 @@ ProjectSnapshot captureProject(const EditorState& state)
     return snapshot;
 }
 
-QByteArray buildProjectRecord(const ProjectSnapshot& snapshot, ImageUrlCache* cache)
+namespace {
+
+// The record with each surface written as what `valueOf` gives for it (run
+// side by side for the distinct surfaces); empty when one gives nothing.
+QByteArray buildRecord(const ProjectSnapshot& snapshot, const std::function<QByteArray(const QImage&)>& valueOf)
 {
     // First pass: find every surface the record holds (pixels, masks, the
     // optional fields' images) so they can be encoded side by side.
@@ -87,7 +92,7 @@ QByteArray buildProjectRecord(const ProjectSnapshot& snapshot, ImageUrlCache* ca
     std::vector<QByteArray> urls(surfaces.size());
     forEachConcurrently(int(surfaces.size()), [&](int i) {
         const QImage& image = surfaces[size_t(i)];
-        urls[size_t(i)] = cache ? cache->dataUrl(image) : pngDataUrl(image);
+        urls[size_t(i)] = valueOf(image);
     });
 
     const SurfaceEncoder lookup = [&](const QImage& image, QByteArray& url) {
@@ -119,6 +124,33 @@ QByteArray buildProjectRecord(const ProjectSnapshot& snapshot, ImageUrlCache* ca
             + QJsonDocument(savedSelectionsToJson(snapshot.savedSelections)).toJson(QJsonDocument::Compact);
     out += '}';
     return out;
+}
+
+} // namespace
+
+QByteArray buildProjectRecord(const ProjectSnapshot& snapshot, ImageUrlCache* cache)
+{
+    return buildRecord(snapshot, [cache](const QImage& image) {
+        return cache ? cache->dataUrl(image) : pngDataUrl(image);
+    });
+}
+
+QByteArray buildStoredRecord(const ProjectSnapshot& snapshot, ImageUrlCache& cache, std::vector<StoredSurface>& surfaces)
+{
+    std::mutex mutex;
+    surfaces.clear();
+    QByteArray record = buildRecord(snapshot, [&](const QImage& image) {
+        EncodedSurface e = cache.encoded(image);
+        if (e.png.isEmpty())
+            return QByteArray();
+        const QByteArray value = kStoredSurfacePrefix + e.hash;
+        std::lock_guard lock(mutex);
+        surfaces.push_back({std::move(e.hash), std::move(e.png)});
+        return value;
+    });
+    if (record.isEmpty())
+        surfaces.clear();
+    return record;
 }
 
 ProjectParseResult parseProjectRecord(const QByteArray& json)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/core/layer.h"
+#include "editor/core/project_db.h"
 #include "editor/io/project_layer_codec.h"
 #include "editor/selection/selection.h"
 
@@ -37,6 +38,13 @@ ProjectSnapshot captureProject(const EditorState& state);
 // any thread for a snapshot no other thread touches. Empty on failure (a
 // surface that could not be encoded).
 QByteArray buildProjectRecord(const ProjectSnapshot& snapshot, ImageUrlCache* cache = nullptr);
+
+// The record as the project database keeps it: each surface written as
+// kStoredSurfacePrefix + its content hash and listed once in `surfaces`
+// (StoredSurface, project_db.h) for the database to hold beside it. Empty
+// on failure.
+QByteArray buildStoredRecord(const ProjectSnapshot& snapshot, ImageUrlCache& cache,
+                             std::vector<StoredSurface>& surfaces);
 
 // A project read and decoded, not yet the open document.
 struct ProjectDocument {

@@ -9,6 +9,7 @@
 #include "editor/imaging/kernels/composite_ops.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,20 +44,21 @@ QByteArray encodePng(const QImage& image)
     return bytes;
 }
 
-QByteArray pngDataUrl(const QImage& image)
+QByteArray pngDataUrlOf(const QByteArray& png)
 {
-    const QByteArray png = encodePng(image);
     if (png.isEmpty())
         return {};
     return QByteArrayLiteral("data:image/png;base64,") + png.toBase64();
 }
+
+QByteArray pngDataUrl(const QImage& image) { return pngDataUrlOf(encodePng(image)); }
 
 ImageUrlCache::ImageUrlCache(qint64 budgetBytes)
     : m_budget(budgetBytes)
 {
 }
 
-QByteArray ImageUrlCache::dataUrl(const QImage& image)
+EncodedSurface ImageUrlCache::encoded(const QImage& image)
 {
     const qint64 key = image.cacheKey();
     {
@@ -64,22 +66,27 @@ QByteArray ImageUrlCache::dataUrl(const QImage& image)
         auto it = m_entries.find(key);
         if (it != m_entries.end()) {
             m_lru.splice(m_lru.begin(), m_lru, it->second.lru);
-            return it->second.url;
+            return it->second.surface;
         }
     }
     // Encoding runs unlocked: two threads may encode the same surface once
     // each, which costs time but never a wrong result.
-    QByteArray url = pngDataUrl(image);
+    EncodedSurface surface;
+    surface.png = encodePng(image);
+    if (!surface.png.isEmpty())
+        surface.hash = QCryptographicHash::hash(surface.png, QCryptographicHash::Blake2b_256).toHex();
     std::lock_guard lock(m_mutex);
     ++m_encodes;
-    if (url.isEmpty() || m_entries.count(key))
-        return url;
+    if (surface.png.isEmpty() || m_entries.count(key))
+        return surface;
     m_lru.push_front(key);
-    m_entries.emplace(key, Entry{url, m_lru.begin()});
-    m_bytes += url.size();
+    m_entries.emplace(key, Entry{surface, m_lru.begin()});
+    m_bytes += surface.png.size();
     trimLocked();
-    return url;
+    return surface;
 }
+
+QByteArray ImageUrlCache::dataUrl(const QImage& image) { return pngDataUrlOf(encoded(image).png); }
 
 void ImageUrlCache::trimLocked()
 {
@@ -88,7 +95,7 @@ void ImageUrlCache::trimLocked()
         const qint64 oldest = m_lru.back();
         m_lru.pop_back();
         auto it = m_entries.find(oldest);
-        m_bytes -= it->second.url.size();
+        m_bytes -= it->second.surface.png.size();
         m_entries.erase(it);
     }
 }

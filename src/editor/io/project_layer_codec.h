@@ -29,27 +29,37 @@ QByteArray encodePng(const QImage& image);
 
 // "data:image/png;base64,..." of encodePng(image); empty on failure.
 QByteArray pngDataUrl(const QImage& image);
+// The same of PNG bytes already encoded.
+QByteArray pngDataUrlOf(const QByteArray& png);
 
-// Encoded data URLs of surfaces, keyed by QImage::cacheKey(), which changes
-// on every write access to the pixels: a layer that was not painted since the
-// last save is not encoded again. Thread-safe; the least recently used
-// entries go once the cache holds more than `budgetBytes` of text.
+// A surface's PNG bytes and the hex BLAKE2b-256 of those bytes: equal
+// pixels give equal bytes, so the hash names the content.
+struct EncodedSurface {
+    QByteArray png;
+    QByteArray hash;
+};
+
+// Encoded surfaces, keyed by QImage::cacheKey(), which changes on every
+// write access to the pixels: a layer that was not painted since the last
+// save is not encoded again. Thread-safe; the least recently used entries go
+// once the cache holds more than `budgetBytes` of PNG data.
 class ImageUrlCache {
 public:
     explicit ImageUrlCache(qint64 budgetBytes = qint64(768) << 20);
 
-    // The data URL of `image`, from the cache or freshly encoded. Empty when
+    // The PNG of `image`, from the cache or freshly encoded. Empty when
     // encoding failed (nothing is cached then).
+    EncodedSurface encoded(const QImage& image);
+    // Its data URL; empty when encoding failed.
     QByteArray dataUrl(const QImage& image);
 
-    // Encodes made since construction (cache misses), for tests and benches.
     int encodeCount() const;
     qint64 bytesHeld() const;
     void clear();
 
 private:
     struct Entry {
-        QByteArray url;
+        EncodedSurface surface;
         std::list<qint64>::iterator lru;
     };
     void trimLocked();

@@ -44,12 +44,9 @@ struct Level {
 
 } // namespace
 
-QByteArray liftSurfaceUrls(const QByteArray& json, LiftedSurfaces& lifted)
+QByteArray rewriteSurfaceStrings(const QByteArray& json,
+                                 const std::function<std::optional<QByteArray>(QByteArrayView)>& rewrite)
 {
-    lifted.urls.clear();
-    const quint64 nonce = QRandomGenerator::global()->generate64();
-    lifted.token = "vl-lifted-" + QByteArray::number(nonce, 16) + ':';
-
     const char* s = json.constData();
     const qsizetype size = json.size();
     QByteArray out;
@@ -67,11 +64,14 @@ QByteArray liftSurfaceUrls(const QByteArray& json, LiftedSurfaces& lifted)
                 levels.back().key = body;
             } else if (!escaped && end <= size && s[end - 1] == '"' && levels.size() == 3 && levels[0].object
                        && !levels[1].object && levels[1].openedAs == "layers" && levels[2].object
-                       && isSurfaceKey(levels[2].key) && body.startsWith("data:")) {
-                out.append(s + plainFrom, i - plainFrom);
-                out += '"' + lifted.token + QByteArray::number(qsizetype(lifted.urls.size())) + '"';
-                lifted.urls.push_back(body);
-                plainFrom = end;
+                       && isSurfaceKey(levels[2].key)) {
+                if (std::optional<QByteArray> replacement = rewrite(body)) {
+                    out.append(s + plainFrom, i - plainFrom);
+                    out += '"';
+                    out += *replacement;
+                    out += '"';
+                    plainFrom = end;
+                }
             }
             i = end;
             continue;
@@ -106,6 +106,19 @@ QByteArray liftSurfaceUrls(const QByteArray& json, LiftedSurfaces& lifted)
     }
     out.append(s + plainFrom, size - plainFrom);
     return out;
+}
+
+QByteArray liftSurfaceUrls(const QByteArray& json, LiftedSurfaces& lifted)
+{
+    lifted.urls.clear();
+    const quint64 nonce = QRandomGenerator::global()->generate64();
+    lifted.token = "vl-lifted-" + QByteArray::number(nonce, 16) + ':';
+    return rewriteSurfaceStrings(json, [&](QByteArrayView body) -> std::optional<QByteArray> {
+        if (!body.startsWith("data:"))
+            return std::nullopt;
+        lifted.urls.push_back(body);
+        return lifted.token + QByteArray::number(qsizetype(lifted.urls.size() - 1));
+    });
 }
 
 LiftedSurfaceScope::LiftedSurfaceScope(const LiftedSurfaces* lifted)

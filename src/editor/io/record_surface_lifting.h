@@ -11,6 +11,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace vl {
@@ -19,6 +21,14 @@ struct LiftedSurfaces {
     QByteArray token;                  // stand-in prefix, random per record
     std::vector<QByteArrayView> urls;  // the lifted strings, in record order
 };
+
+// `json` with the surface strings rewritten: for each string that is the
+// value of a surface key ("data", "mask", "ndOriginal", "smartOriginal") of
+// a layer object in the root's "layers" array and holds no escape, `rewrite`
+// gets its text and gives the replacement text (JSON-safe, unquoted) or
+// nothing to keep it.
+QByteArray rewriteSurfaceStrings(const QByteArray& json,
+                                 const std::function<std::optional<QByteArray>(QByteArrayView)>& rewrite);
 
 // `json` with each string that is the value of a surface key ("data",
 // "mask", "ndOriginal", "smartOriginal") of a layer object in the root's
