@@ -45,7 +45,10 @@ void drawTextBevel(Context2D& layer, const TextPainter& text)
     const bool pillow = b->style == QLatin1String("pillow");
     const double light = pillow ? bd : -bd;
     const auto toward = text.maskShift(light, light), away = text.maskShift(-light, -light);
-    if (toward && away) {
+    // Faded bars over faded glyphs overlap twice as dark; the mask, one
+    // shape, would not: with bars the glyphs are drawn as they are.
+    const bool bars = text.options().underline || text.options().strikethrough;
+    if (toward && away && !bars) {
         // The content moved toward and away from the light, faded, kept where
         // the glyphs are, softened.
         const TextMask& coverage = text.coverage();
