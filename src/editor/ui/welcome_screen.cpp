@@ -2,17 +2,20 @@
 // cards, the card menu, the bottom bar and the drop overlay.
 #include "editor/ui/welcome_screen.h"
 
+#include "editor/imaging/kernels/parallel_rows.h"
 #include "editor/io/project_layer_codec.h"
 #include "editor/ui/elided_label.h"
 #include "editor/ui/link_interception.h"
 #include "editor/ui/new_project_dialog.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
+#include <QImageReader>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,16 +54,22 @@ QPushButton* barButton(const QString& text, const QString& objectName, const QSt
 
 // The card's picture: the stored JPEG scaled into the thumbnail box, or
 // nothing when the data URL does not decode.
-QPixmap thumbnailPixmap(const QString& dataUrl)
+// A card's picture: the thumbnail decoded straight to the card's size (the
+// JPEG decoder scales while decoding). Safe on any thread.
+QImage thumbnailImage(const QString& dataUrl)
 {
     if (dataUrl.isEmpty())
         return {};
-    const QByteArray payload = dataUrlPayload(dataUrl);
-    QImage image;
-    if (payload.isEmpty() || !image.loadFromData(QByteArray::fromBase64(payload)))
+    QByteArray bytes = QByteArray::fromBase64(dataUrlPayload(dataUrl));
+    if (bytes.isEmpty())
         return {};
-    return QPixmap::fromImage(
-        image.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kThumbWidth || size.height() > kThumbHeight))
+        reader.setScaledSize(size.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read();
 }
 
 // One recent project: picture, name and "W×H · age". Clicks are handed to
@@ -71,7 +80,7 @@ public:
     std::function<void(int)> onOpen;
     std::function<void(int, QPoint)> onMenu;
 
-    RecentCard(int index, const RecentProject& project, qint64 now, QWidget* parent)
+    RecentCard(int index, const RecentProject& project, const QImage& picture, qint64 now, QWidget* parent)
         : QFrame(parent)
         , m_index(index)
     {
@@ -93,12 +102,11 @@ public:
         thumb->setObjectName(QStringLiteral("card-thumb"));
         thumb->setFixedSize(kThumbWidth, kThumbHeight);
         thumb->setAlignment(Qt::AlignCenter);
-        const QPixmap picture = thumbnailPixmap(project.thumb);
         if (picture.isNull()) {
             thumb->setText(QStringLiteral("\u25c7"));
             thumb->setProperty("empty", true);
         } else {
-            thumb->setPixmap(picture);
+            thumb->setPixmap(QPixmap::fromImage(picture));
         }
         auto* name = new ElidedLabel(project.name, this);
         name->setObjectName(QStringLiteral("card-name"));
@@ -338,8 +346,14 @@ void WelcomeScreen::showRecent(const std::vector<RecentProject>& list, qint64 no
     }
     m_cards.clear();
     m_selected = -1;
+    // The pictures decode side by side; the cards are made here.
+    std::vector<QImage> pictures(list.size());
+    parallelRows(int(list.size()), 1, [&](int first, int last) {
+        for (int i = first; i < last; ++i)
+            pictures[size_t(i)] = thumbnailImage(list[size_t(i)].thumb);
+    });
     for (size_t i = 0; i < list.size(); ++i) {
-        auto* card = new RecentCard(int(i), list[i], now, m_gridHost);
+        auto* card = new RecentCard(int(i), list[i], pictures[i], now, m_gridHost);
         card->onSelect = [this](int index) { selectCard(index); };
         card->onOpen = [this](int index) {
             selectCard(index);
