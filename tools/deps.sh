@@ -8,7 +8,7 @@ PKGS=(
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libqt6sql6-sqlite qt6-qpa-plugins
   libjpeg-dev libwebp-dev libtiff-dev libtiff-tools libraw-dev libsqlite3-dev libcurl4-openssl-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libvips-dev libvips-tools libmagick++-6.q16-dev imagemagick webp libjpeg-turbo-progs python3-psd-tools zlib1g-dev libdeflate-dev
+  libvips-dev libvips-tools libmagick++-6.q16-dev imagemagick webp libjpeg-turbo-progs python3-psd-tools zlib1g-dev libdeflate-dev libzstd-dev
   xvfb xauth x11-utils xdotool ffmpeg
   fonts-dejavu-core fonts-liberation fonts-noto-color-emoji fonts-symbola
 )

@@ -125,8 +125,8 @@ struct SurfaceProject {
 StoredSurface selfCheckingSurface(uint64_t seed, int length)
 {
     StoredSurface s;
-    s.png = selfCheckingRecord(seed, length);
-    s.hash = QCryptographicHash::hash(s.png, QCryptographicHash::Sha256).toHex();
+    s.bytes = selfCheckingRecord(seed, length);
+    s.hash = QCryptographicHash::hash(s.bytes, QCryptographicHash::Sha256).toHex();
     return s;
 }
 
@@ -152,7 +152,7 @@ bool isWholeSurfaceProject(const QByteArray& loaded)
     const SurfaceProject expected = surfaceProject(field("seed").toULongLong(), field("shared").toULongLong());
     QByteArray rebuilt = expected.record;
     for (const StoredSurface& s : expected.surfaces)
-        rebuilt.replace("vl-surface:" + s.hash, "data:image/png;base64," + s.png.toBase64());
+        rebuilt.replace("vl-surface:" + s.hash, "data:image/x-vl-surface;base64," + s.bytes.toBase64());
     return !field("seed").isEmpty() && loaded == rebuilt;
 }
 

@@ -39,7 +39,7 @@ void chunk(Bytes& out, const char* type, const Bytes& body, bool goodCrc = true)
     put32(out, goodCrc ? crc : crc ^ 1);
 }
 
-struct PngSpec {
+struct PngPlan {
     int w = 23, h = 9;
     int colour = 2; // 2 RGB, 6 RGBA, 3 palette
     int depth = 8;
@@ -71,7 +71,7 @@ Bytes filteredRow(const Bytes& row, const Bytes& prior, int bpp, int filter)
     return out;
 }
 
-QByteArray buildPng(const PngSpec& s)
+QByteArray buildPng(const PngPlan& s)
 {
     const int bpp = s.colour == 6 ? 4 : 3;
     std::mt19937 rng(uint32_t(s.w * 131 + s.colour));
@@ -132,7 +132,7 @@ TEST(PlainPng, DecodesAsTheGeneralReaderDoes)
 {
     const struct {
         const char* what;
-        PngSpec spec;
+        PngPlan plan;
     } cases[] = {
         {"RGB, every filter", {.w = 23, .h = 11}},
         {"RGBA, every filter, split data", {.w = 17, .h = 12, .colour = 6, .filterBase = 2, .idatParts = 4}},
@@ -140,7 +140,7 @@ TEST(PlainPng, DecodesAsTheGeneralReaderDoes)
         {"RGBA, colour tags and text", {.w = 40, .h = 6, .colour = 6, .filterBase = 4, .extra = {"gAMA", "tEXt"}}},
     };
     for (const auto& c : cases) {
-        const QByteArray png = buildPng(c.spec);
+        const QByteArray png = buildPng(c.plan);
         const QImage expected = generalReader(png);
         ASSERT_FALSE(expected.isNull()) << c.what;
         const std::optional<QImage> got = decodePlainPng(png, 1 << 20);
@@ -177,7 +177,7 @@ TEST(PlainPng, LeavesOtherAndDamagedFilesToTheGeneralReader)
 {
     const struct {
         const char* what;
-        PngSpec spec;
+        PngPlan plan;
         qint64 maxPixels = 1 << 20;
     } cases[] = {
         {"transparency key", {.extra = {"tRNS"}}},
@@ -191,10 +191,10 @@ TEST(PlainPng, LeavesOtherAndDamagedFilesToTheGeneralReader)
         {"more pixels than allowed", {.w = 23, .h = 9}, 23 * 9 - 1},
     };
     for (const auto& c : cases)
-        EXPECT_FALSE(decodePlainPng(buildPng(c.spec), c.maxPixels).has_value()) << c.what;
+        EXPECT_FALSE(decodePlainPng(buildPng(c.plan), c.maxPixels).has_value()) << c.what;
 
     // The general reader then says what is wrong, as before.
-    PngSpec damaged;
+    PngPlan damaged;
     damaged.badDataCrc = true;
     EXPECT_FALSE(decodeImage(buildPng(damaged)).ok());
     EXPECT_FALSE(decodeImage(buildPng(damaged)).error.isEmpty());

@@ -22,7 +22,7 @@ ProjectDatabase::ProjectDatabase(const QString& filePath)
                           " updated INTEGER NOT NULL DEFAULT 0);"
                           "CREATE TABLE IF NOT EXISTS surfaces ("
                           " hash TEXT PRIMARY KEY NOT NULL,"
-                          " png BLOB NOT NULL);"
+                          " bytes BLOB NOT NULL);"
                           "CREATE TABLE IF NOT EXISTS project_surfaces ("
                           " project TEXT NOT NULL,"
                           " hash TEXT NOT NULL,"
@@ -79,7 +79,7 @@ bool ProjectDatabase::save(const QString& id, const QByteArray& record, const QS
     return transaction(what, [&] {
         SqliteStatement forget(m_db, "DELETE FROM project_surfaces WHERE project = ?1");
         SqliteStatement held(m_db, "SELECT 1 FROM surfaces WHERE hash = ?1");
-        SqliteStatement keep(m_db, "INSERT INTO surfaces(hash, png) VALUES (?1, ?2)");
+        SqliteStatement keep(m_db, "INSERT INTO surfaces(hash, bytes) VALUES (?1, ?2)");
         SqliteStatement use(m_db, "INSERT OR IGNORE INTO project_surfaces(project, hash) VALUES (?1, ?2)");
         SqliteStatement row(m_db, "INSERT INTO projects(id, data, name, thumb, updated) VALUES (?1, ?2, ?3, ?4, ?5)"
                                   " ON CONFLICT(id) DO UPDATE SET data = excluded.data, name = excluded.name,"
@@ -96,7 +96,7 @@ bool ProjectDatabase::save(const QString& id, const QByteArray& record, const QS
             const int rc = held.step();
             if (rc == SQLITE_DONE) {
                 keep.reset();
-                if (!keep.bind(1, hash) || !keep.bindBlob(2, surface.png) || keep.step() != SQLITE_DONE)
+                if (!keep.bind(1, hash) || !keep.bindBlob(2, surface.bytes) || keep.step() != SQLITE_DONE)
                     return false;
             } else if (rc != SQLITE_ROW) {
                 return false;
@@ -137,7 +137,7 @@ std::optional<QByteArray> ProjectDatabase::load(const QString& id) const
         return record; // surfaces inline
     // References become data URLs again. One that is missing stays as it
     // is, and the record reader refuses it.
-    SqliteStatement get(m_db, "SELECT png FROM surfaces WHERE hash = ?1");
+    SqliteStatement get(m_db, "SELECT bytes FROM surfaces WHERE hash = ?1");
     if (!get.ok()) {
         fail(what);
         return std::nullopt;
@@ -149,7 +149,7 @@ std::optional<QByteArray> ProjectDatabase::load(const QString& id) const
         const QByteArrayView hash = text.sliced(qsizetype(sizeof kStoredSurfacePrefix) - 1);
         if (!get.bind(1, QString::fromLatin1(hash.data(), hash.size())) || get.step() != SQLITE_ROW)
             return std::nullopt;
-        return QByteArrayLiteral("data:image/png;base64,") + get.blob(0).toBase64();
+        return QByteArrayLiteral("data:image/x-vl-surface;base64,") + get.blob(0).toBase64();
     });
 }
 

@@ -20,10 +20,11 @@ struct sqlite3;
 
 namespace vl {
 
-// A layer surface as the database keeps it: PNG bytes and their hash.
+// A layer surface as the database keeps it (io/surface_codec.h) and the
+// hash of those bytes.
 struct StoredSurface {
     QByteArray hash;
-    QByteArray png;
+    QByteArray bytes;
 };
 
 // How a stored record names a surface: this prefix, then the hash.
@@ -58,8 +59,8 @@ public:
     // refers to (those already held are not written again).
     bool save(const QString& id, const QByteArray& record, const QString& name = {}, const QString& thumb = {},
               qint64 updated = 0, const std::vector<StoredSurface>& surfaces = {});
-    // The record stored under `id`, its surface references replaced by PNG
-    // data URLs; nothing when there is none or the read failed (lastError()
+    // The record stored under `id`, its surface references replaced by data
+    // URLs of the stored surfaces; nothing when there is none or the read failed (lastError()
     // tells which).
     std::optional<QByteArray> load(const QString& id) const;
     // Surfaces held (tests).

@@ -3,6 +3,7 @@
 #include "editor/io/image_decoder.h"
 
 #include "editor/io/png_plain_decoder.h"
+#include "editor/io/surface_codec.h"
 
 #include "editor/io/tiff_codec.h"
 
@@ -322,6 +323,12 @@ QSize peekImageSize(const QByteArray& bytes, QString* format)
         format->clear();
     if (bytes.isEmpty())
         return {};
+    if (isEncodedSurface(bytes)) {
+        const QSize size = encodedSurfaceSize(bytes);
+        if (format && size.isValid())
+            *format = QStringLiteral("vl-surface");
+        return size;
+    }
     if (hasTiffSignature(bytes)) {
         const QSize size = peekTiffSize(bytes);
         if (format && size.isValid())
@@ -351,6 +358,21 @@ DecodedImage decodeImage(const QByteArray& bytes, const QString& nameHint, const
         const qint64 mb = 1 << 20;
         out.error = QStringLiteral("The file is too large (%1 MB); the limit is %2 MB")
                         .arg((bytes.size() + mb - 1) / mb).arg(limits.maxBytes / mb);
+        return out;
+    }
+
+    // The project database's own surface form.
+    if (isEncodedSurface(bytes)) {
+        const QSize size = encodedSurfaceSize(bytes);
+        if (size.isValid() && overBudget(size, limits)) {
+            out.error = imageTooLargeMessage(size, limits);
+            return out;
+        }
+        std::optional<QImage> surface = decodeSurface(bytes, limits.maxPixels);
+        if (!surface)
+            out.error = kDamaged;
+        else
+            out.image = std::move(*surface);
         return out;
     }
 

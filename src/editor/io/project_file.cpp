@@ -140,12 +140,12 @@ QByteArray buildStoredRecord(const ProjectSnapshot& snapshot, ImageUrlCache& cac
     std::mutex mutex;
     surfaces.clear();
     QByteArray record = buildRecord(snapshot, [&](const QImage& image) {
-        EncodedSurface e = cache.encoded(image);
-        if (e.png.isEmpty())
+        EncodedSurface e = cache.stored(image);
+        if (e.bytes.isEmpty())
             return QByteArray();
         const QByteArray value = kStoredSurfacePrefix + e.hash;
         std::lock_guard lock(mutex);
-        surfaces.push_back({std::move(e.hash), std::move(e.png)});
+        surfaces.push_back({std::move(e.hash), std::move(e.bytes)});
         return value;
     });
     if (record.isEmpty())

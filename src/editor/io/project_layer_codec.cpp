@@ -4,6 +4,8 @@
 
 #include "editor/io/png_fast_encoder.h"
 #include "editor/io/record_surface_lifting.h"
+#include "editor/io/surface_codec.h"
+#include "editor/imaging/kernels/parallel_rows.h"
 
 #include "editor/core/canvas/css_color.h"
 #include "editor/imaging/kernels/composite_ops.h"
@@ -53,12 +55,30 @@ QByteArray pngDataUrlOf(const QByteArray& png)
 
 QByteArray pngDataUrl(const QImage& image) { return pngDataUrlOf(encodePng(image)); }
 
+QByteArray contentHash(const QByteArray& bytes)
+{
+    // BLAKE2b-256 of the BLAKE2b-256 of each 4 MB piece, in order: the
+    // pieces hash side by side on the row threads.
+    constexpr qsizetype kPiece = qsizetype(4) << 20;
+    const int pieces = int((bytes.size() + kPiece - 1) / kPiece);
+    std::vector<QByteArray> digests(static_cast<size_t>(std::max(1, pieces)));
+    parallelRows(pieces, 1, [&](int first, int last) {
+        for (int i = first; i < last; ++i)
+            digests[size_t(i)] = QCryptographicHash::hash(QByteArrayView(bytes).sliced(i * kPiece, std::min(kPiece, bytes.size() - i * kPiece)),
+                                                          QCryptographicHash::Blake2b_256);
+    });
+    QCryptographicHash all(QCryptographicHash::Blake2b_256);
+    for (const QByteArray& d : digests)
+        all.addData(d);
+    return all.result().toHex();
+}
+
 ImageUrlCache::ImageUrlCache(qint64 budgetBytes)
     : m_budget(budgetBytes)
 {
 }
 
-EncodedSurface ImageUrlCache::encoded(const QImage& image)
+EncodedSurface ImageUrlCache::lookup(const QImage& image, bool stored)
 {
     const qint64 key = image.cacheKey();
     {
@@ -66,27 +86,40 @@ EncodedSurface ImageUrlCache::encoded(const QImage& image)
         auto it = m_entries.find(key);
         if (it != m_entries.end()) {
             m_lru.splice(m_lru.begin(), m_lru, it->second.lru);
-            return it->second.surface;
+            const EncodedSurface& held = stored ? it->second.stored : it->second.png;
+            if (!held.bytes.isEmpty())
+                return held;
         }
     }
     // Encoding runs unlocked: two threads may encode the same surface once
     // each, which costs time but never a wrong result.
     EncodedSurface surface;
-    surface.png = encodePng(image);
-    if (!surface.png.isEmpty())
-        surface.hash = QCryptographicHash::hash(surface.png, QCryptographicHash::Blake2b_256).toHex();
+    surface.bytes = stored ? encodeSurface(image) : encodePng(image);
+    if (!surface.bytes.isEmpty())
+        surface.hash = contentHash(surface.bytes);
     std::lock_guard lock(m_mutex);
     ++m_encodes;
-    if (surface.png.isEmpty() || m_entries.count(key))
+    if (surface.bytes.isEmpty())
         return surface;
-    m_lru.push_front(key);
-    m_entries.emplace(key, Entry{surface, m_lru.begin()});
-    m_bytes += surface.png.size();
-    trimLocked();
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) {
+        m_lru.push_front(key);
+        it = m_entries.emplace(key, Entry{{}, {}, m_lru.begin()}).first;
+    }
+    EncodedSurface& slot = stored ? it->second.stored : it->second.png;
+    if (slot.bytes.isEmpty()) {
+        slot = surface;
+        m_bytes += surface.bytes.size();
+        trimLocked();
+    }
     return surface;
 }
 
-QByteArray ImageUrlCache::dataUrl(const QImage& image) { return pngDataUrlOf(encoded(image).png); }
+EncodedSurface ImageUrlCache::encoded(const QImage& image) { return lookup(image, false); }
+
+EncodedSurface ImageUrlCache::stored(const QImage& image) { return lookup(image, true); }
+
+QByteArray ImageUrlCache::dataUrl(const QImage& image) { return pngDataUrlOf(encoded(image).bytes); }
 
 void ImageUrlCache::trimLocked()
 {
@@ -95,7 +128,7 @@ void ImageUrlCache::trimLocked()
         const qint64 oldest = m_lru.back();
         m_lru.pop_back();
         auto it = m_entries.find(oldest);
-        m_bytes -= it->second.surface.png.size();
+        m_bytes -= it->second.png.bytes.size() + it->second.stored.bytes.size();
         m_entries.erase(it);
     }
 }

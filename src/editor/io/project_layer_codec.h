@@ -32,10 +32,14 @@ QByteArray pngDataUrl(const QImage& image);
 // The same of PNG bytes already encoded.
 QByteArray pngDataUrlOf(const QByteArray& png);
 
-// A surface's PNG bytes and the hex BLAKE2b-256 of those bytes: equal
-// pixels give equal bytes, so the hash names the content.
+// The hex hash that names encoded bytes: BLAKE2b-256 over the BLAKE2b-256
+// of each 4 MB piece (computed side by side).
+QByteArray contentHash(const QByteArray& bytes);
+
+// A surface's encoded bytes and their contentHash: equal pixels give equal
+// bytes, so the hash names the content.
 struct EncodedSurface {
-    QByteArray png;
+    QByteArray bytes;
     QByteArray hash;
 };
 
@@ -50,6 +54,8 @@ public:
     // The PNG of `image`, from the cache or freshly encoded. Empty when
     // encoding failed (nothing is cached then).
     EncodedSurface encoded(const QImage& image);
+    // The same in the database's surface form (encodeSurface).
+    EncodedSurface stored(const QImage& image);
     // Its data URL; empty when encoding failed.
     QByteArray dataUrl(const QImage& image);
 
@@ -59,9 +65,10 @@ public:
 
 private:
     struct Entry {
-        EncodedSurface surface;
+        EncodedSurface png, stored;
         std::list<qint64>::iterator lru;
     };
+    EncodedSurface lookup(const QImage& image, bool stored);
     void trimLocked();
 
     mutable std::mutex m_mutex;
