@@ -14,6 +14,7 @@
 #include "editor/io/project_file.h"
 #include "editor/io/project_layer_codec.h"
 #include "editor/io/raster_import.h"
+#include "editor/io/record_surface_lifting.h"
 #include "editor/tools/tool.h"
 #include "editor/tools/viewport.h"
 #include "editor/ui/app_config.h"
@@ -253,8 +254,14 @@ TEST_F(WorkKept, TheLargestDocumentSavesAutoSavesAndReopens)
     ASSERT_EQ(platform.saved.size(), 1u);
     home();
     settle();
-    // The file is the auto-saved record.
-    EXPECT_EQ(vl::loadProjectData(id, controller.projectDatabasePath()), platform.saved[0].bytes);
+    // The file is the auto-saved record: the same record around its
+    // surfaces (PNG in the file, the database's own form in the database).
+    const auto stored = vl::loadProjectData(id, controller.projectDatabasePath());
+    ASSERT_TRUE(stored.has_value());
+    const auto withoutSurfaces = [](const QByteArray& record) {
+        return vl::rewriteSurfaceStrings(record, [](QByteArrayView) { return std::optional<QByteArray>("surface"); });
+    };
+    EXPECT_EQ(withoutSurfaces(*stored), withoutSurfaces(platform.saved[0].bytes));
     reopenCard(0);
     EXPECT_EQ(state().history.back().label, QStringLiteral("Restore Project"));
     ASSERT_EQ(state().layers[0].canvas.size(), QSize(vl::kMaxDocSide, vl::kMaxDocSide));
