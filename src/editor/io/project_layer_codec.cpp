@@ -95,7 +95,7 @@ EncodedSurface ImageUrlCache::lookup(const QImage& image, bool stored)
     // each, which costs time but never a wrong result.
     EncodedSurface surface;
     surface.bytes = stored ? encodeSurface(image) : encodePng(image);
-    if (!surface.bytes.isEmpty())
+    if (stored && !surface.bytes.isEmpty()) // files need no hash
         surface.hash = contentHash(surface.bytes);
     std::lock_guard lock(m_mutex);
     ++m_encodes;

@@ -36,8 +36,8 @@ QByteArray pngDataUrlOf(const QByteArray& png);
 // of each 4 MB piece (computed side by side).
 QByteArray contentHash(const QByteArray& bytes);
 
-// A surface's encoded bytes and their contentHash: equal pixels give equal
-// bytes, so the hash names the content.
+// A surface's encoded bytes and, for the database's form, their
+// contentHash: equal pixels give equal bytes, so the hash names the content.
 struct EncodedSurface {
     QByteArray bytes;
     QByteArray hash;
