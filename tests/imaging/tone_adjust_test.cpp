@@ -5,6 +5,7 @@
 
 #include "editor/core/editor_state.h"
 #include "editor/imaging/kernels/parallel_rows.h"
+#include "editor/imaging/kernels/rgb_tables_avx512.h"
 #include "editor/imaging/tone_adjust.h"
 
 #include <gtest/gtest.h>
@@ -156,9 +157,14 @@ TEST(ToneTables, SurfacePassEqualsBlockPath)
         QImage source;
         QRect region;
     } cases[] = {{mixedAlpha(97, 61), QRect(5, 3, 80, 50)}, {opaqueRuns(131, 40), QRect(1, 0, 129, 40)}};
+    // Both ways through the surface: sixteen opaque pixels a step (where
+    // the processor has it) and four.
+    for (const bool wide : {true, false})
     for (const auto& k : cases) {
+        detail::allowAvx512Tables(wide);
         QImage fast = k.source;
         applyTables(fast, k.region, tables);
+        detail::allowAvx512Tables(true);
 
         QImage slow = k.source;
         PixelBlock b = readPixels(slow, k.region.x(), k.region.y(), k.region.width(), k.region.height());
@@ -166,7 +172,7 @@ TEST(ToneTables, SurfacePassEqualsBlockPath)
             for (int ch = 0; ch < 3; ++ch)
                 b.data[i + size_t(ch)] = tables[size_t(ch)][b.data[i + size_t(ch)]];
         writePixels(slow, b, k.region.x(), k.region.y());
-        EXPECT_EQ(fast, slow) << k.source.width();
+        EXPECT_EQ(fast, slow) << k.source.width() << (wide ? " wide" : " four at a time");
         EXPECT_NE(fast, k.source);
     }
 }

@@ -36,48 +36,58 @@ void applyChannelTables(QImage& surface, const QRect& region, const uint8_t* red
     const QRect r = region.intersected(surface.rect());
     if (r.isEmpty())
         return;
-    // Opaque pixels are their own colour: green and blue go through one
+    const TableLookup general{red, green, blue};
+    uchar* base = surface.bits();
+    const qsizetype stride = surface.bytesPerLine();
+    const int x0 = r.x(), w = r.width();
+    const auto row = [&](int y) { return reinterpret_cast<uint32_t*>(base + (r.y() + y) * stride) + x0; };
+
+    // Sixteen opaque pixels a step where the processor can; a group with any
+    // other pixel, and the row's tail, take the general rules.
+    if (detail::haveAvx512Tables()) {
+        parallelRows(r.height(), rowsPerTask(w), [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                uint32_t* px = row(y);
+                int i = 0;
+                while (i + 16 <= w) {
+                    i += detail::mapOpaqueTablesAvx512(px + i, w - i, red, green, blue);
+                    if (i + 16 <= w) {
+                        mapRgbPixels(px + i, 16, general);
+                        i += 16;
+                    }
+                }
+                mapRgbPixels(px + i, w - i, general);
+            }
+        });
+        return;
+    }
+
+    // Otherwise opaque pixels go four at a time: green and blue through one
     // 64 Ki-entry table of both (128 KB, cache-resident), red through its
-    // own, four pixels at a time. Any other pixel takes the general path.
+    // own. Any other pixel takes the general rules.
     std::vector<uint16_t> greenBlue(size_t(1) << 16);
     for (uint32_t g = 0; g < 256; ++g)
         for (uint32_t b = 0; b < 256; ++b)
             greenBlue[(g << 8) | b] = uint16_t(uint32_t(green[g]) << 8 | blue[b]);
     const uint16_t* gb = greenBlue.data();
-    const TableLookup general{red, green, blue};
-    uchar* base = surface.bits();
-    const qsizetype stride = surface.bytesPerLine();
-    const int x0 = r.x(), w = r.width();
     const auto opaque = [&](uint32_t p) {
         return 0xff000000u | uint32_t(red[(p >> 16) & 0xff]) << 16 | gb[p & 0xffff];
     };
-    const auto mapFour = [&](uint32_t* px) {
-        const uint32_t p0 = px[0], p1 = px[1], p2 = px[2], p3 = px[3];
-        if ((p0 & p1 & p2 & p3) >= 0xff000000u) {
-            px[0] = opaque(p0);
-            px[1] = opaque(p1);
-            px[2] = opaque(p2);
-            px[3] = opaque(p3);
-        } else {
-            mapRgbPixels(px, 4, general);
-        }
-    };
-    const bool wide = detail::haveAvx512Tables();
     parallelRows(r.height(), rowsPerTask(w), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            auto* px = reinterpret_cast<uint32_t*>(base + (r.y() + y) * stride) + x0;
+            uint32_t* px = row(y);
             int i = 0;
-            // Sixteen opaque pixels a step where the processor can; a group
-            // with any other pixel takes the four-pixel steps below.
-            while (wide && i + 16 <= w) {
-                i += detail::mapOpaqueTablesAvx512(px + i, w - i, red, green, blue);
-                if (i + 16 > w)
-                    break;
-                for (const int end = i + 16; i < end; i += 4)
-                    mapFour(px + i);
+            for (; i + 4 <= w; i += 4) {
+                const uint32_t p0 = px[i], p1 = px[i + 1], p2 = px[i + 2], p3 = px[i + 3];
+                if ((p0 & p1 & p2 & p3) >= 0xff000000u) {
+                    px[i] = opaque(p0);
+                    px[i + 1] = opaque(p1);
+                    px[i + 2] = opaque(p2);
+                    px[i + 3] = opaque(p3);
+                } else {
+                    mapRgbPixels(px + i, 4, general);
+                }
             }
-            for (; i + 4 <= w; i += 4)
-                mapFour(px + i);
             mapRgbPixels(px + i, w - i, general);
         }
     });

@@ -11,6 +11,7 @@
 // is compiled for AVX-512 here.
 #include "editor/imaging/kernels/rgb_tables_avx512.h"
 
+#include <atomic>
 #include <cstdint>
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
@@ -68,12 +69,18 @@ int mapOpaqueTablesAvx512(uint32_t* px, int count, const uint8_t* red, const uin
 
 namespace vl::detail {
 
+namespace {
+std::atomic<bool> g_allowed{true};
+} // namespace
+
+void allowAvx512Tables(bool allowed) { g_allowed.store(allowed, std::memory_order_relaxed); }
+
 bool haveAvx512Tables()
 {
 #if defined(VL_HAVE_AVX512_TABLES)
     static const bool usable = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
         && __builtin_cpu_supports("avx512vbmi");
-    return usable;
+    return usable && g_allowed.load(std::memory_order_relaxed);
 #else
     return false;
 #endif

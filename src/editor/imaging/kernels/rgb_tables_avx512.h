@@ -7,8 +7,10 @@
 
 namespace vl::detail {
 
-// True when this processor runs mapOpaqueTablesAvx512.
+// True when this processor runs mapOpaqueTablesAvx512 and it is allowed.
 bool haveAvx512Tables();
+// Allows or forbids the AVX-512 path (differential tests of the other one).
+void allowAvx512Tables(bool allowed);
 
 // Maps px[0..n) in place through the tables, sixteen pixels at a time, for
 // as long as every pixel of a group is opaque; returns n, a multiple of 16
