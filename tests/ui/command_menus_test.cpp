@@ -337,6 +337,18 @@ TEST_F(CommandMenus, PaletteRunsByKeyboardAndRemembersRecentCommands)
     QTest::keyClick(view(), Qt::Key_K, Qt::ControlModifier);
     QTest::keyClick(palette->searchField(), Qt::Key_K, Qt::ControlModifier);
     EXPECT_FALSE(palette->isOpen());
+
+    // Letters that are tool keys reach the field they are delivered to even
+    // when the application's focus is not on it (as in a window the system
+    // has not activated yet).
+    QTest::keyClick(view(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(palette->isOpen());
+    const QString tool = state().tool;
+    palette->searchField()->clearFocus();
+    QTest::keyClicks(palette->searchField(), QStringLiteral("curves"));
+    EXPECT_EQ(palette->searchField()->text(), QStringLiteral("curves"));
+    EXPECT_EQ(state().tool, tool);
+    QTest::keyClick(palette->searchField(), Qt::Key_Escape);
 }
 
 } // namespace

@@ -103,7 +103,7 @@ bool KeyHandler::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         if (forEditor(watched))
-            return handleKey(*static_cast<QKeyEvent*>(event));
+            return handleKey(*static_cast<QKeyEvent*>(event), static_cast<const QWidget*>(watched));
         if (event->type() == QEvent::KeyRelease && m_spaceHeld
             && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space
             && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
@@ -127,7 +127,7 @@ void KeyHandler::endPan()
     endSpacePan(m_controller.state(), m_controller.toolOptions());
 }
 
-bool KeyHandler::handleKey(QKeyEvent& event)
+bool KeyHandler::handleKey(QKeyEvent& event, const QWidget* receiver)
 {
     EditorState& state = m_controller.state();
     if (state.screen != Screen::Editor)
@@ -157,7 +157,11 @@ bool KeyHandler::handleKey(QKeyEvent& event)
         m_controller.menuBar()->openFirstMenu();
         return true;
     }
-    if (keepsKeys(QApplication::focusWidget()))
+    // A field keeps its keys: the one they are delivered to, and the one
+    // with the focus. They differ while the system has not made the window
+    // active (a window manager that is slow, or none), when typed letters
+    // still reach the field that Qt gave the focus.
+    if (keepsKeys(receiver) || keepsKeys(QApplication::focusWidget()))
         return false;
 
     if (key == Qt::Key_Space && !ctrl) {

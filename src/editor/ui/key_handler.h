@@ -40,7 +40,8 @@ public:
     ~KeyHandler() override;
 
     // Acts on one key press or release; true when it was the editor's.
-    bool handleKey(QKeyEvent& event);
+    // `receiver` is the widget the key is delivered to.
+    bool handleKey(QKeyEvent& event, const QWidget* receiver);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
