@@ -4,6 +4,7 @@
 
 #include "editor/core/editor_state.h"
 #include "editor/core/history.h"
+#include "editor/core/history_tiles.h"
 
 #include <QImage>
 #include <algorithm>
@@ -21,24 +22,27 @@ constexpr int kLayers = 10;
 constexpr int kSteps = 20;
 constexpr double kMB = 1024.0 * 1024.0;
 
-// Distinct pixel buffers held by the live layers and every history entry:
-// entries share a layer's pixels with the previous entry until it changes.
-double pixelBytesHeld(const EditorState& s, bool includeLive)
+// Distinct pixel memory held by every history entry: tiles shared between
+// entries count once, as do whole surfaces an entry keeps untiled.
+double pixelBytesHeld(const EditorState& s)
 {
-    std::set<const uchar*> seen;
+    std::set<const void*> seen;
     double bytes = 0;
-    auto count = [&](const Layer& l) {
-        const QImage& img = l.canvas;
-        if (img.isNull() || !seen.insert(img.constBits()).second)
-            return;
-        bytes += double(img.sizeInBytes());
-    };
-    if (includeLive)
-        for (const Layer& l : s.layers)
-            count(l);
-    for (const HistoryEntry& e : s.history)
-        for (const Layer& l : e.layers)
-            count(l);
+    for (const HistoryEntry& e : s.history) {
+        for (size_t i = 0; i < e.layers.size(); ++i) {
+            const SurfaceTiles* tiles = i < e.pixels.size() ? e.pixels[i].get() : nullptr;
+            if (!tiles) {
+                const QImage& img = e.layers[i].canvas;
+                if (!img.isNull() && seen.insert(img.constBits()).second)
+                    bytes += double(img.sizeInBytes());
+                continue;
+            }
+            for (const auto& tile : tiles->tiles)
+                for (const TileBlock* block = tile.get(); block && seen.insert(block).second;
+                     block = block->base.get())
+                    bytes += double(block->area.width()) * block->area.height() * 4;
+        }
+    }
     return bytes;
 }
 
@@ -82,7 +86,12 @@ Result runScenario(bool wholeLayer)
     s.docH = kH;
     for (int i = 0; i < kLayers; ++i) {
         Layer l(QStringLiteral("Layer %1").arg(i + 1), kW, kH);
-        l.canvas.fill(0xff000000u | uint32_t(i * 20) << 8);
+        // Photo-like content: no tile is all zero, none repeats another.
+        for (int y = 0; y < kH; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(l.canvas.scanLine(y));
+            for (int x = 0; x < kW; ++x)
+                row[x] = 0xff000000u | uint32_t((x * 7 + y * 13 + i * 29) & 0xffffff);
+        }
         s.layers.push_back(std::move(l));
     }
     pushHistory(s, QStringLiteral("New Document"));
@@ -100,7 +109,7 @@ Result runScenario(bool wholeLayer)
         }
         push.push_back(secondsOf([&] { pushHistory(s, QStringLiteral("Step")); }) * 1e3);
     }
-    const double held = pixelBytesHeld(s, false);
+    const double held = pixelBytesHeld(s);
     for (int i = 0; i < 10; ++i)
         undos.push_back(secondsOf([&] { undo(s); }) * 1e3);
     for (int i = 0; i < 10; ++i)
@@ -124,9 +133,10 @@ void runHistoryBench()
                     whole ? "whole layer changed (filter-like)" : "200x200 area changed (stroke-like)",
                     r.pushMs, r.undoMs, r.redoMs, r.historyMB, r.changedMB + docMB, naiveMB);
     }
-    std::printf("history MB: distinct pixel buffers held by the entries (entries share unchanged layers);\n"
-                "full copies: 20 entries of whole-document copies. Sharing is per layer, so a small change\n"
-                "still keeps one copy of the layer it touched. Peak RSS so far: %.0f MB\n",
+    std::printf("history MB: distinct pixel memory held by the entries, which share unchanged 64 x 64 tiles;\n"
+                "changed+doc MB is the goal (pixels the steps changed plus one document); full copies: 20\n"
+                "entries of whole-document copies. A step holds the changed box of each tile, so a dab costs\n"
+                "its own pixels as patches over the tiles it touches. Peak RSS so far: %.0f MB\n",
                 peakRssBytes() / kMB);
 }
 

@@ -137,21 +137,21 @@ TEST_F(History, PaintingAfterARecordedStepLeavesTheEntryIntact)
         ctx.setFillStyle(QStringLiteral("#ff0000"));
         ctx.fillRect(0, 0, 5, 5);
     }
-    EXPECT_EQ(storedPixel(state.history[0].layers[0].canvas, 0, 0), white);
+    EXPECT_EQ(storedPixel(entryCanvas(state.history[0], 0), 0, 0), white);
     EXPECT_EQ(storedPixel(state.layers[0].canvas, 0, 0), (vltest::Rgba{255, 0, 0, 255}));
 
     pushHistory(state, QStringLiteral("B"));
     reinterpret_cast<QRgb*>(state.layers[0].canvas.scanLine(9))[19] = 0xff00ff00u;
-    EXPECT_EQ(storedPixel(state.history[1].layers[0].canvas, 19, 9), white);
+    EXPECT_EQ(storedPixel(entryCanvas(state.history[1], 0), 19, 9), white);
 
     pushHistory(state, QStringLiteral("C"));
     state.layers[0].canvas.bits()[4 * 10] = 0;
-    EXPECT_EQ(storedPixel(state.history[2].layers[0].canvas, 10, 0), white);
+    EXPECT_EQ(storedPixel(entryCanvas(state.history[2], 0), 10, 0), white);
 
     pushHistory(state, QStringLiteral("D"));
     state.layers[0].canvas.fill(0u);
-    EXPECT_EQ(storedPixel(state.history[3].layers[0].canvas, 15, 5), white);
-    EXPECT_EQ(storedPixel(state.history[0].layers[0].canvas, 0, 0), white);
+    EXPECT_EQ(storedPixel(entryCanvas(state.history[3], 0), 15, 5), white);
+    EXPECT_EQ(storedPixel(entryCanvas(state.history[0], 0), 0, 0), white);
 }
 
 TEST_F(History, RestoringTwiceGivesIdenticalPixelsAndNewLayers)

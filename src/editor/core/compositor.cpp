@@ -470,6 +470,17 @@ QString tonalFilter(const LayerFx& fx)
                              1 + fx.contrast / 50, 1 + fx.saturation / 100);
 }
 
+// Whether drawing transparent pixels in `mode` leaves what is under them as
+// it is: every mode but those that keep the backdrop only where the source
+// covers it, or replace it.
+bool transparentLeavesBackdrop(const QString& mode)
+{
+    static const QStringList clearing{QStringLiteral("source-in"), QStringLiteral("source-out"),
+                                      QStringLiteral("destination-in"), QStringLiteral("destination-atop"),
+                                      QStringLiteral("copy")};
+    return !clearing.contains(mode);
+}
+
 // Draws the layer at `index` the way the stack loop does.
 void drawStackEntry(EditorState& state, Context2D& target, int index, bool fast, double resolution)
 {
@@ -479,6 +490,8 @@ void drawStackEntry(EditorState& state, Context2D& target, int index, bool fast,
     // nothing under any offered blend mode; it acts in the pass below.
     if (!layer.visible || layer.isGroup || layer.isAdjustment)
         return;
+    if (layer.isBlank() && !layer.styles && transparentLeavesBackdrop(layer.blendMode))
+        return; // an untouched new layer: nothing of it can show
     if (layer.clippedTo && index + 1 < count) {
         const Layer& base = state.layers[size_t(index + 1)];
         if (base.visible)

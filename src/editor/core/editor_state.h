@@ -32,6 +32,9 @@ class ToolOptions;
 struct HistoryEntry {
     QString label;
     std::vector<Layer> layers; // snapshots, index 0 = top
+    // The layers' canvases as shared tiles, in the same order; where one is
+    // set, the snapshot's canvas is left null.
+    std::vector<std::shared_ptr<const SurfaceTiles>> pixels;
     int active = 0;
     int docW = 0;
     int docH = 0;

@@ -1,11 +1,16 @@
-// Undo history: entries are snapshots of every layer. Snapshots share pixel
-// storage with the live layers through QImage's copy-on-write, so recording a
-// step copies no pixels; the first write to a live surface after a step
-// detaches it, which keeps every entry exactly as recorded.
+// Undo history: entries are snapshots of every layer, with the canvases kept
+// as 64 x 64 tiles shared between entries. A layer remembers the tiles its
+// canvas was last recorded or restored as, with the canvas version then: an
+// unwritten canvas is recorded by sharing them outright, a written one by
+// comparing tile by tile and copying only the tiles that differ. The live
+// canvas shares nothing with history, so painting after a step copies
+// nothing either. Other images of a snapshot (mask, originals) share storage
+// through QImage's copy-on-write as before.
 #include "editor/core/history.h"
 
 #include "editor/core/compositor.h"
 #include "editor/core/editor_state.h"
+#include "editor/core/history_tiles.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -14,13 +19,37 @@ namespace vl {
 
 namespace {
 
-HistoryEntry entryOf(const EditorState& state, const QString& label)
+// The tiles of the layer's canvas now, sharing what its last recorded tiles
+// still hold; remembered on the layer for the next step.
+std::shared_ptr<const SurfaceTiles> recordTiles(Layer& layer)
+{
+    if (!tileable(layer.canvas))
+        return nullptr;
+    const qint64 key = layer.canvas.cacheKey();
+    const SurfaceTiles* base = layer.historyTiles.get();
+    if (base && layer.historyTilesKey == key && base->width == layer.canvas.width()
+        && base->height == layer.canvas.height() && base->format == layer.canvas.format())
+        return layer.historyTiles;
+    layer.historyTiles = tilesOf(layer.canvas, base, layer.isBlank());
+    layer.historyTilesKey = key;
+    return layer.historyTiles;
+}
+
+HistoryEntry entryOf(EditorState& state, const QString& label)
 {
     HistoryEntry entry;
     entry.label = label;
     entry.layers.reserve(state.layers.size());
-    for (const Layer& layer : state.layers)
-        entry.layers.push_back(layer.snapshot());
+    entry.pixels.reserve(state.layers.size());
+    for (Layer& layer : state.layers) {
+        std::shared_ptr<const SurfaceTiles> tiles = recordTiles(layer);
+        Layer stored = layer.snapshot();
+        stored.historyTiles = nullptr;
+        if (tiles)
+            stored.canvas = QImage();
+        entry.layers.push_back(std::move(stored));
+        entry.pixels.push_back(std::move(tiles));
+    }
     entry.active = state.activeLayerIdx;
     entry.docW = state.docW;
     entry.docH = state.docH;
@@ -35,7 +64,70 @@ qint64 monotonicMs()
     return clock.elapsed() + 1; // never 0, which means "no gesture"
 }
 
+// Whether `layer`'s canvas still holds exactly its remembered tiles.
+bool holdsItsTiles(const Layer& layer)
+{
+    return layer.historyTiles && layer.historyTilesKey == layer.canvas.cacheKey()
+        && layer.canvas.width() == layer.historyTiles->width && layer.canvas.height() == layer.historyTiles->height
+        && layer.canvas.format() == layer.historyTiles->format;
+}
+
+// New layers for the entry's snapshots. A tiled canvas reuses the surface of
+// a live layer that holds known tiles (the one sharing most of them), with
+// only the differing tiles rewritten; otherwise it is built from its tiles.
+std::vector<Layer> restoredLayers(std::vector<Layer>& live, const HistoryEntry& entry)
+{
+    std::vector<bool> taken(live.size(), false);
+    std::vector<Layer> layers;
+    layers.reserve(entry.layers.size());
+    for (size_t i = 0; i < entry.layers.size(); ++i) {
+        Layer layer = entry.layers[i].rebuilt();
+        const std::shared_ptr<const SurfaceTiles>& tiles = i < entry.pixels.size() ? entry.pixels[i] : nullptr;
+        if (tiles) {
+            int best = -1, bestShared = 0;
+            auto consider = [&](size_t j) {
+                if (j >= live.size() || taken[j] || !holdsItsTiles(live[j]))
+                    return;
+                const int shared = sharedTileCount(*live[j].historyTiles, *tiles);
+                if (shared > bestShared) {
+                    best = int(j);
+                    bestShared = shared;
+                }
+            };
+            consider(i); // most steps keep the stack's order
+            if (bestShared < int(tiles->tiles.size()))
+                for (size_t j = 0; j < live.size(); ++j)
+                    if (j != i)
+                        consider(j);
+            if (best >= 0) {
+                Layer& source = live[size_t(best)];
+                taken[size_t(best)] = true;
+                layer.canvas = std::move(source.canvas);
+                rewriteTiles(layer.canvas, *source.historyTiles, *tiles);
+            } else {
+                layer.canvas = surfaceOf(*tiles);
+            }
+            layer.historyTiles = tiles;
+            layer.historyTilesKey = layer.canvas.cacheKey();
+            const bool empty = std::all_of(tiles->tiles.begin(), tiles->tiles.end(),
+                                           [](const auto& t) { return t == nullptr; });
+            layer.blankKey = empty ? layer.canvas.cacheKey() : 0;
+        }
+        layers.push_back(std::move(layer));
+    }
+    return layers;
+}
+
 } // namespace
+
+QImage entryCanvas(const HistoryEntry& entry, int index)
+{
+    if (index < 0 || index >= int(entry.layers.size()))
+        return QImage();
+    if (size_t(index) < entry.pixels.size() && entry.pixels[size_t(index)])
+        return surfaceOf(*entry.pixels[size_t(index)]);
+    return entry.layers[size_t(index)].canvas;
+}
 
 void pushHistory(EditorState& state, const QString& label)
 {
@@ -91,7 +183,7 @@ void restoreHistory(EditorState& state, int index)
     state.docW = entry.docW;
     state.docH = entry.docH;
 
-    state.layers = rebuiltLayers(entry.layers);
+    state.layers = restoredLayers(state.layers, entry);
     state.activeLayerIdx = entry.active;
 
     updateCanvasSize(state);

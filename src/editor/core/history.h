@@ -1,12 +1,14 @@
-// Undo history by whole-document snapshots: recording a step, restoring an
+// Undo history by document snapshots sharing unchanged tiles: recording a step, restoring an
 // entry, undo and redo.
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 namespace vl {
 
 struct EditorState;
+struct HistoryEntry;
 
 // Records the open document as a new entry named `label`: marks the document
 // dirty, drops the redo branch, keeps at most maxHistory entries (the oldest
@@ -32,6 +34,10 @@ void endGesture(EditorState& state);
 // multi-selection, mask editing, tool and view are left alone. An index out of
 // range does nothing.
 void restoreHistory(EditorState& state, int index);
+
+// The canvas of the entry's layer `index` as recorded (a new image); null
+// out of range.
+QImage entryCanvas(const HistoryEntry& entry, int index);
 
 // Restore the entry before / after the current one, then close menus. Silent
 // at either end of the history.

@@ -2,6 +2,8 @@
 // surface resizing.
 #include "editor/core/layer.h"
 
+#include "editor/core/zero_surface.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -19,10 +21,9 @@ uint64_t nextLayerId()
 
 QImage transparentSurface(int width, int height)
 {
-    QImage image(clampLayerSide(width), clampLayerSide(height), QImage::Format_ARGB32_Premultiplied);
-    // A failed allocation leaves a null image; filling it is a no-op.
-    image.fill(0);
-    return image;
+    // Untouched pages cost no memory: a new layer is paid for where it is
+    // painted. A failed allocation gives a null image.
+    return zeroSurface(clampLayerSide(width), clampLayerSide(height));
 }
 
 int clampLayerSide(int side)
@@ -35,6 +36,7 @@ Layer::Layer(const QString& name, int width, int height)
     , canvas(transparentSurface(width, height))
     , m_id(nextLayerId())
 {
+    blankKey = canvas.cacheKey();
 }
 
 Layer Layer::clone() const
@@ -87,6 +89,7 @@ std::vector<Layer> rebuiltLayers(const std::vector<Layer>& stored)
 void Layer::resize(int w, int h)
 {
     canvas = transparentSurface(w, h);
+    blankKey = canvas.cacheKey();
     maskCache = QImage();
 }
 

@@ -10,11 +10,13 @@
 #include <QJsonObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace vl {
 
+struct SurfaceTiles;
 
 // A side clamped to 1..kMaxLayerSide, so a zero, negative or absurd size from
 // a file or a dialog gives a usable surface instead of a crash.
@@ -144,6 +146,19 @@ public:
     bool isSmartObject = false;
     std::optional<QImage> smartOriginal; // _smartOriginal
     std::optional<QString> linkGroup;    // _linkGroup
+
+    // The canvas's version (QImage::cacheKey) while it is still the
+    // transparent surface it was made as: isBlank() holds until the first
+    // write, and such a layer is skipped when drawing and stored as nothing.
+    qint64 blankKey = 0;
+    bool isBlank() const { return blankKey != 0 && canvas.cacheKey() == blankKey; }
+
+    // The history's tiles of the canvas at its version historyTilesKey: when
+    // the key still matches, the canvas holds exactly these pixels, so the
+    // next step shares them without looking, and an undo rewrites only the
+    // tiles that differ.
+    std::shared_ptr<const SurfaceTiles> historyTiles;
+    qint64 historyTilesKey = 0;
 
     // Owned by the compositing engine; never copied.
     QImage maskCache;

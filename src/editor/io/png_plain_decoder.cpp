@@ -6,6 +6,8 @@
 // animation) or report it damaged.
 #include "editor/io/png_plain_decoder.h"
 
+#include "editor/core/image_metadata.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
@@ -167,12 +169,7 @@ void takeMetadata(QImage& image, bool alpha, const Chunks (&chunks)[2])
     const QImage meta = reader.read();
     if (meta.isNull())
         return;
-    image.setColorSpace(meta.colorSpace());
-    image.setDotsPerMeterX(meta.dotsPerMeterX());
-    image.setDotsPerMeterY(meta.dotsPerMeterY());
-    image.setOffset(meta.offset());
-    for (const QString& key : meta.textKeys())
-        image.setText(key, meta.text(key));
+    copyImageMetadata(meta, image);
 }
 
 } // namespace

@@ -1,0 +1,66 @@
+// The pixels history keeps of a surface: 64 x 64 tiles shared between
+// entries, so an entry costs the tiles its step changed, not a copy of every
+// layer it touched.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vl {
+
+inline constexpr int kHistoryTile = 64;
+
+// One tile's pixels. A whole block holds the tile (rows packed; edge tiles
+// are narrower or shorter). A patch holds only `area`, the part a step
+// changed, over the block it changed (`base`, null for all zero): a small
+// dab costs its own pixels. Patches stack at most kMaxPatchDepth deep.
+struct TileBlock {
+    std::unique_ptr<uint32_t[]> pixels; // area.width() x area.height()
+    QRect area;                         // in tile coordinates
+    std::shared_ptr<const TileBlock> base;
+    int depth = 0;                      // patches below and including this one
+};
+
+inline constexpr int kMaxPatchDepth = 4;
+
+struct SurfaceTiles {
+    int width = 0;
+    int height = 0;
+    int columns = 0;
+    int rows = 0;
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    // The surface's colour space, resolution, offset and texts on a 1 x 1
+    // image, so a rebuilt surface carries them too.
+    QImage metadata;
+    // Row-major; null is a tile whose bytes are all zero.
+    std::vector<std::shared_ptr<const TileBlock>> tiles;
+
+    QRect tileRect(int index) const;
+    // Pixel bytes of the blocks these tiles name (not of the blocks
+    // patches lie on).
+    qint64 heldBytes() const;
+};
+
+// Surfaces history can keep as tiles: 32 bits a pixel.
+bool tileable(const QImage& image);
+
+// The tiles of `image`. Tiles equal to those of `previous` (same size and
+// format, may be null) are shared with it rather than copied; all-zero tiles
+// are held as null. `blank`: the image is known to be all zero.
+std::shared_ptr<const SurfaceTiles> tilesOf(const QImage& image, const SurfaceTiles* previous, bool blank = false);
+
+// A new surface with the tiles' pixels and metadata; untouched zero tiles
+// cost no memory.
+QImage surfaceOf(const SurfaceTiles& tiles);
+
+// Makes `image`, which holds the pixels of `from`, hold those of `to` by
+// writing only the tiles that differ between them (both the same size).
+// An image with nothing to write is not touched (its version stays).
+void rewriteTiles(QImage& image, const SurfaceTiles& from, const SurfaceTiles& to);
+
+// Tiles the two share.
+int sharedTileCount(const SurfaceTiles& a, const SurfaceTiles& b);
+
+} // namespace vl
