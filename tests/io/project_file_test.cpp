@@ -324,7 +324,9 @@ TEST(ProjectFile, CacheEncodesOnlyChangedLayers)
     ImageUrlCache cache;
     const QByteArray first = buildProjectRecord(captureProject(s), &cache);
     const int encodes = cache.encodeCount();
-    EXPECT_EQ(encodes, 8); // 5 surfaces, 1 mask, 2 stored originals
+    // 5 surfaces (the adjustment and the group layer hold untouched
+    // surfaces of one size, encoded once), 1 mask, 2 stored originals.
+    EXPECT_EQ(encodes, 7);
     EXPECT_EQ(first, buildProjectRecord(captureProject(s))); // same text as uncached
 
     EXPECT_EQ(buildProjectRecord(captureProject(s), &cache), first);

@@ -153,6 +153,10 @@ struct EditorState {
     uint64_t strokeLayerId = 0;                // _strokeLayerRef, by identity
     bool strokeOnMask = false;                 // _strokeTarget is the layer's mask
     QImage strokeBackup;                       // _strokeBackup: the target as it was at the press
+    // Which 64 x 64 tiles of strokeBackup hold the target's pixels yet: the
+    // backup starts as untouched zero pages and a tile is copied from the
+    // target just before the stroke first changes it.
+    std::vector<uint8_t> strokeBackupTiles;
 
     // Free crop (pen-crop tool): the polygon's document points in click
     // order, whether it is closed, and the pointer for its rubber band.

@@ -10,9 +10,11 @@
 #include "editor/core/history.h"
 #include "editor/core/platform.h"
 #include "editor/core/project_tabs.h"
+#include "editor/core/zero_surface.h"
 #include "editor/io/image_decoder.h"
 #include "editor/selection/selection_json.h"
 
+#include <QColorSpace>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,8 +23,8 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
-#include <system_error>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -53,6 +55,33 @@ void forEachConcurrently(int n, const std::function<void(int)>& fn)
         t.join();
 }
 
+// One transparent surface per size and format for every untouched layer:
+// records written from them share its encoding (and the database its
+// stored copy) instead of encoding each layer's empty surface again. The
+// surfaces are mapped zero pages, so keeping them costs no memory.
+QImage sharedBlankSurface(const QImage& like)
+{
+    // Only a surface carrying nothing but its pixels is stood in for.
+    const QImage plain(1, 1, like.format());
+    if (like.colorSpace() != plain.colorSpace() || !like.textKeys().isEmpty()
+        || like.dotsPerMeterX() != plain.dotsPerMeterX() || like.dotsPerMeterY() != plain.dotsPerMeterY()
+        || like.offset() != plain.offset() || like.devicePixelRatio() != plain.devicePixelRatio())
+        return like;
+    static std::mutex mutex;
+    static std::vector<QImage> kept;
+    std::lock_guard lock(mutex);
+    for (const QImage& image : kept)
+        if (image.size() == like.size() && image.format() == like.format())
+            return image;
+    QImage blank = zeroSurface(like.width(), like.height(), like.format());
+    if (blank.isNull())
+        return like;
+    if (kept.size() >= 4)
+        kept.erase(kept.begin());
+    kept.push_back(blank);
+    return blank;
+}
+
 } // namespace
 
 ProjectSnapshot captureProject(const EditorState& state)
@@ -62,8 +91,11 @@ ProjectSnapshot captureProject(const EditorState& state)
     snapshot.docH = state.docH;
     snapshot.activeIdx = state.activeLayerIdx;
     snapshot.layers.reserve(state.layers.size());
-    for (const Layer& layer : state.layers)
+    for (const Layer& layer : state.layers) {
         snapshot.layers.push_back(layer.snapshot());
+        if (layer.isBlank())
+            snapshot.layers.back().canvas = sharedBlankSurface(layer.canvas);
+    }
     snapshot.selection = state.selection;
     snapshot.savedSelections = state.savedSelections;
     return snapshot;

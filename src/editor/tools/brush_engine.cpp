@@ -7,6 +7,7 @@
 #include "editor/core/editor_state.h"
 #include "editor/core/history.h"
 #include "editor/core/layer_queries.h"
+#include "editor/core/zero_surface.h"
 #include "editor/tools/paint_layer.h"
 #include "editor/tools/pixel_art.h"
 
@@ -60,6 +61,30 @@ bool integral(double v) { return v == std::floor(v); }
 
 // Restores `area` of the target (target coordinates) from the backup and
 // draws the buffer over it there.
+constexpr int kBackupTile = 64;
+
+// Copies the tiles of the target under `area` the backup does not hold yet.
+void ensureBackup(EditorState& state, const QImage& target, const QRect& area)
+{
+    QImage& backup = state.strokeBackup;
+    const int columns = (backup.width() + kBackupTile - 1) / kBackupTile;
+    std::vector<uint8_t>& held = state.strokeBackupTiles;
+    if (held.empty())
+        return; // the backup is a whole copy
+    for (int ty = area.top() / kBackupTile; ty <= area.bottom() / kBackupTile; ++ty) {
+        for (int tx = area.left() / kBackupTile; tx <= area.right() / kBackupTile; ++tx) {
+            uint8_t& flag = held[size_t(ty) * size_t(columns) + size_t(tx)];
+            if (flag)
+                continue;
+            flag = 1;
+            const QRect tile = QRect(tx * kBackupTile, ty * kBackupTile, kBackupTile, kBackupTile) & backup.rect();
+            for (int y = tile.top(); y <= tile.bottom(); ++y)
+                std::memcpy(backup.scanLine(y) + size_t(tile.x()) * 4, target.constScanLine(y) + size_t(tile.x()) * 4,
+                            size_t(tile.width()) * 4);
+        }
+    }
+}
+
 void mergeArea(EditorState& state, Layer& layer, QRect area)
 {
     QImage* target = targetSurface(state, layer);
@@ -70,6 +95,7 @@ void mergeArea(EditorState& state, Layer& layer, QRect area)
     area &= target->rect();
     if (area.isEmpty())
         return;
+    ensureBackup(state, *target, area);
     const size_t offset = size_t(area.x()) * 4;
     const size_t rowBytes = size_t(area.width()) * 4;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -240,9 +266,11 @@ void strokeStart(EditorState& state, PaintTool tool, QPointF at, const BrushSett
 
     state.strokeActive = true;
     state.strokeTool = toolId(tool);
-    // From the scratch pool: a fresh document-sized surface costs tens of
-    // thousands of page faults, a pooled one only clearing.
-    state.strokeBuf = getTempCanvas(state, state.docW, state.docH);
+    // Untouched zero pages: the buffer costs memory and page faults only
+    // where dabs land, however large the document.
+    state.strokeBuf = zeroSurface(std::max(state.docW, 1), std::max(state.docH, 1));
+    if (state.strokeBuf.isNull())
+        state.strokeBuf = getTempCanvas(state, state.docW, state.docH);
     state.strokeOpacity = std::clamp(settings.opacity, 0.0, 1.0);
     // A mask and the background layer are painted on (black, the background
     // colour), never made transparent.
@@ -250,9 +278,17 @@ void strokeStart(EditorState& state, PaintTool tool, QPointF at, const BrushSett
     state.strokeColor = color;
     state.strokeLayerId = layer->id();
     state.strokeOnMask = onMask;
-    // Shares the pixels: the first merge's write detaches the target, so the
-    // press costs one copy of the surface, not two.
-    state.strokeBackup = target;
+    // The target as it was, copied tile by tile where the stroke reaches, so
+    // the press and the stroke cost what the stroke covers.
+    state.strokeBackup = zeroSurface(target.width(), target.height(), target.format());
+    if (state.strokeBackup.isNull()) {
+        state.strokeBackup = target; // shared; the first write copies it whole
+        state.strokeBackupTiles.clear();
+    } else {
+        state.strokeBackupTiles.assign(size_t((target.width() + kBackupTile - 1) / kBackupTile)
+                                           * size_t((target.height() + kBackupTile - 1) / kBackupTile),
+                                       0);
+    }
     state.ppStrokePoints.clear();
 
     Context2D ctx(state.strokeBuf);
@@ -282,9 +318,9 @@ void strokeEnd(EditorState& state)
     const QString label = strokeLabel(tool);
     state.strokeActive = false;
     state.strokeTool.clear();
-    releaseTempCanvas(state, std::move(state.strokeBuf));
     state.strokeBuf = QImage();
     state.strokeBackup = QImage();
+    state.strokeBackupTiles.clear();
     state.strokeOpacity = 1;
     state.strokeErase = false;
     state.strokeColor.clear();
