@@ -187,20 +187,21 @@ TEST(LayerThumbnails, AreDrawnAgainOnlyForChangedPixels)
     a.canvas = vltest::solid(400, 300, {255, 0, 0, 255});
     vl::LayerThumbnails thumbs;
     thumbs.layerThumbnail(a, 28);
-    thumbs.layerThumbnail(b, 28);
+    // B is untouched: transparent, drawn from nothing.
+    EXPECT_EQ(vltest::pixel(thumbs.layerThumbnail(b, 28), 5, 5), (vltest::Rgba{0, 0, 0, 0}));
     thumbs.endPass();
-    EXPECT_EQ(thumbs.rendered(), 2);
+    EXPECT_EQ(thumbs.rendered(), 1);
 
     thumbs.layerThumbnail(a, 28);
     thumbs.layerThumbnail(b, 28);
     thumbs.endPass();
-    EXPECT_EQ(thumbs.rendered(), 2);
+    EXPECT_EQ(thumbs.rendered(), 1);
 
     b.canvas.fill(0xff0000ffu);
     const QImage shown = thumbs.layerThumbnail(b, 28);
     thumbs.layerThumbnail(a, 28);
     thumbs.endPass();
-    EXPECT_EQ(thumbs.rendered(), 3);
+    EXPECT_EQ(thumbs.rendered(), 2);
     EXPECT_EQ(vltest::pixel(shown, 27, 27), (vltest::Rgba{0, 0, 255, 255}));
     EXPECT_EQ(thumbs.cached(), 2u);
 

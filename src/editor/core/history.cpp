@@ -11,6 +11,7 @@
 #include "editor/core/compositor.h"
 #include "editor/core/editor_state.h"
 #include "editor/core/history_tiles.h"
+#include "editor/core/surface_changes.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -30,7 +31,13 @@ std::shared_ptr<const SurfaceTiles> recordTiles(Layer& layer)
     if (base && layer.historyTilesKey == key && base->width == layer.canvas.width()
         && base->height == layer.canvas.height() && base->format == layer.canvas.format())
         return layer.historyTiles;
-    layer.historyTiles = tilesOf(layer.canvas, base, layer.isBlank());
+    const bool sameShape = base && base->width == layer.canvas.width() && base->height == layer.canvas.height()
+        && base->format == layer.canvas.format();
+    // Where the writes since the last recording were noted, only that area
+    // needs looking at.
+    const std::optional<QRect> changed =
+        sameShape ? changedSince(layer.canvas, layer.historyTilesKey) : std::optional<QRect>();
+    layer.historyTiles = tilesOf(layer.canvas, base, layer.isBlank(), changed ? &*changed : nullptr);
     layer.historyTilesKey = key;
     return layer.historyTiles;
 }

@@ -87,7 +87,8 @@ bool tileable(const QImage& image)
     return !image.isNull() && image.depth() == 32;
 }
 
-std::shared_ptr<const SurfaceTiles> tilesOf(const QImage& image, const SurfaceTiles* previous, bool blank)
+std::shared_ptr<const SurfaceTiles> tilesOf(const QImage& image, const SurfaceTiles* previous, bool blank,
+                                            const QRect* changed)
 {
     auto out = std::make_shared<SurfaceTiles>();
     out->width = image.width();
@@ -114,6 +115,10 @@ std::shared_ptr<const SurfaceTiles> tilesOf(const QImage& image, const SurfaceTi
                 const size_t rowBytes = size_t(r.width()) * 4;
                 const std::shared_ptr<const TileBlock>& beforeRef =
                     previous ? previous->tiles[size_t(index)] : std::shared_ptr<const TileBlock>();
+                if (previous && changed && !changed->intersects(r)) {
+                    t.tiles[size_t(index)] = beforeRef;
+                    continue;
+                }
                 const TileBlock* before = beforeRef.get();
                 auto rowAt = [&](int y) {
                     return reinterpret_cast<const uint32_t*>(bits + qsizetype(r.y() + y) * bpl) + r.x();

@@ -48,8 +48,11 @@ bool tileable(const QImage& image);
 
 // The tiles of `image`. Tiles equal to those of `previous` (same size and
 // format, may be null) are shared with it rather than copied; all-zero tiles
-// are held as null. `blank`: the image is known to be all zero.
-std::shared_ptr<const SurfaceTiles> tilesOf(const QImage& image, const SurfaceTiles* previous, bool blank = false);
+// are held as null. `blank`: the image is known to be all zero. `changed`:
+// the image is known to differ from `previous` only there, so the tiles
+// outside it are shared without being looked at.
+std::shared_ptr<const SurfaceTiles> tilesOf(const QImage& image, const SurfaceTiles* previous, bool blank = false,
+                                            const QRect* changed = nullptr);
 
 // A new surface with the tiles' pixels and metadata; untouched zero tiles
 // cost no memory.

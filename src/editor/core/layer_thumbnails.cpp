@@ -19,7 +19,8 @@ QImage stretchThumbnail(const QImage& source, int w, int h)
     out.fill(0);
     if (source.isNull())
         return out;
-    const QImage src = source.format() == QImage::Format_ARGB32_Premultiplied
+    // RGB32 pixels are opaque premultiplied pixels already (0xffRRGGBB).
+    const QImage src = source.format() == QImage::Format_ARGB32_Premultiplied || source.format() == QImage::Format_RGB32
         ? source
         : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int sw = src.width(), sh = src.height();
@@ -74,6 +75,15 @@ QImage LayerThumbnails::lookup(const QImage& source, int size)
 
 QImage LayerThumbnails::layerThumbnail(const Layer& layer, int size)
 {
+    // An untouched layer shows nothing; reading its unbacked pages would
+    // only fault them in.
+    if (layer.isBlank()) {
+        if (m_blank.width() != std::max(1, size)) {
+            m_blank = QImage(std::max(1, size), std::max(1, size), QImage::Format_ARGB32_Premultiplied);
+            m_blank.fill(0);
+        }
+        return m_blank;
+    }
     return lookup(layer.canvas, size);
 }
 

@@ -44,6 +44,7 @@ private:
     };
     // Key: the source's cacheKey mixed with the size.
     std::unordered_map<uint64_t, Entry> m_cache;
+    QImage m_blank; // what an untouched layer shows
     int m_rendered = 0;
 };
 

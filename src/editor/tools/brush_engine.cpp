@@ -7,6 +7,7 @@
 #include "editor/core/editor_state.h"
 #include "editor/core/history.h"
 #include "editor/core/layer_queries.h"
+#include "editor/core/surface_changes.h"
 #include "editor/core/zero_surface.h"
 #include "editor/tools/paint_layer.h"
 #include "editor/tools/pixel_art.h"
@@ -96,6 +97,7 @@ void mergeArea(EditorState& state, Layer& layer, QRect area)
     if (area.isEmpty())
         return;
     ensureBackup(state, *target, area);
+    const qint64 versionBefore = target->cacheKey();
     const size_t offset = size_t(area.x()) * 4;
     const size_t rowBytes = size_t(area.width()) * 4;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -115,6 +117,7 @@ void mergeArea(EditorState& state, Layer& layer, QRect area)
     if (state.selection)
         restrictToCoverage(*target, backup, selectionCoverage(state, target->size(), QPointF(-layer.x, -layer.y)),
                            area);
+    noteSurfaceWrite(*target, versionBefore, area);
 }
 
 // Merges the part of the buffer a dab changed and asks the view to redraw

@@ -6,9 +6,11 @@
 
 #include "editor/core/canvas/context2d_state.h"
 #include "editor/core/canvas/image_cache.h"
+#include "editor/core/surface_changes.h"
 
 #include <QPainter>
 #include <cmath>
+#include <cstring>
 
 namespace vl {
 
@@ -105,7 +107,9 @@ PreparedImage prepareImage(const QImage& image, const QRectF& visible, const QTr
         return out;
     QImage source = image;
     QRect area = crop;
-    const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+    // RGB32 pixels (0xffRRGGBB) are opaque premultiplied pixels as they are.
+    const bool premultiplied =
+        image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32;
     auto shrink = [levelsX, levelsY](QImage img, QRect part) {
         for (int lx = levelsX, ly = levelsY; lx > 0 || ly > 0; --lx, --ly) {
             img = halve(img, part, lx > 0, ly > 0);
@@ -120,7 +124,30 @@ PreparedImage prepareImage(const QImage& image, const QRectF& visible, const QTr
         // hold exactly the averages a crop would make.
         const QByteArray slot = "mip " + QByteArray::number(image.cacheKey() >> 32) + ' '
             + QByteArray::number(levelsX) + ' ' + QByteArray::number(levelsY);
-        source = cachedImage(slot, image.cacheKey(), CacheBuild::Now, [&] { return shrink(image, image.rect()); });
+        // A surface painted since the levels were made (a stroke) has
+        // only the part it changed shrunk again: on the mip grid, so the
+        // averages are those of a whole shrink.
+        auto refresh = [&](QImage held, qint64 heldVersion) -> QImage {
+            const std::optional<QRect> changed = changedSince(image, heldVersion);
+            if (!changed || held.size() != QSize((image.width() + fx - 1) / fx, (image.height() + fy - 1) / fy))
+                return QImage();
+            if (changed->isEmpty())
+                return held;
+            const int ax0 = changed->left() / fx * fx, ay0 = changed->top() / fy * fy;
+            const QRect part = QRect(QPoint(ax0, ay0), QPoint((changed->right() / fx + 1) * fx - 1,
+                                                              (changed->bottom() / fy + 1) * fy - 1))
+                & image.rect();
+            if (2 * qint64(part.width()) * part.height() > qint64(image.width()) * image.height())
+                return QImage(); // most of it: as quick to shrink it all
+            const QImage block = shrink(image, part);
+            const int left = part.x() / fx, top = part.y() / fy;
+            const int rows = std::min(block.height(), held.height() - top);
+            const int cols = std::min(block.width(), held.width() - left);
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(held.scanLine(top + y) + size_t(left) * 4, block.constScanLine(y), size_t(cols) * 4);
+            return held;
+        };
+        source = cachedImageRefreshed(slot, image.cacheKey(), refresh, [&] { return shrink(image, image.rect()); });
         const int left = crop.x() / fx, top = crop.y() / fy;
         const int right = (crop.x() + crop.width() + fx - 1) / fx, bottom = (crop.y() + crop.height() + fy - 1) / fy;
         area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & source.rect();

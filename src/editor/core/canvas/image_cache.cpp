@@ -89,6 +89,47 @@ QImage cachedImage(const QByteArray& slot, qint64 version, CacheBuild when, cons
     return image;
 }
 
+QImage cachedImageRefreshed(const QByteArray& slot, qint64 version,
+                            const std::function<QImage(QImage held, qint64 heldVersion)>& refresh,
+                            const std::function<QImage()>& build)
+{
+    ImageCache& c = cache();
+    QImage held;
+    qint64 heldVersion = 0;
+    {
+        std::lock_guard lock(c.mutex);
+        for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
+            if (it->slot != slot)
+                continue;
+            if (it->version == version && !it->image.isNull()) {
+                c.entries.splice(c.entries.begin(), c.entries, it);
+                return c.entries.front().image;
+            }
+            // Taken out, so the refresh writes the only copy.
+            held = std::move(it->image);
+            heldVersion = it->version;
+            c.bytes -= held.sizeInBytes();
+            c.entries.erase(it);
+            break;
+        }
+    }
+    QImage image = held.isNull() ? QImage() : refresh(std::move(held), heldVersion);
+    if (image.isNull())
+        image = build();
+    std::lock_guard lock(c.mutex);
+    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
+        if (it->slot == slot) {
+            c.bytes -= it->image.sizeInBytes();
+            c.entries.erase(it);
+            break;
+        }
+    }
+    c.entries.push_front({slot, version, image});
+    c.bytes += image.sizeInBytes();
+    c.trim();
+    return image;
+}
+
 void clearImageCache()
 {
     ImageCache& c = cache();

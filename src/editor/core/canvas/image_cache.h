@@ -26,6 +26,14 @@ enum class CacheBuild {
 // outside the lock.
 QImage cachedImage(const QByteArray& slot, qint64 version, CacheBuild when, const std::function<QImage()>& build);
 
+// The image kept in `slot` for `version`, built on a miss; when the slot
+// holds an older version, `refresh` is given it (the only copy) and its
+// version first and may return it brought up to date, or a null image to
+// have it built anew.
+QImage cachedImageRefreshed(const QByteArray& slot, qint64 version,
+                            const std::function<QImage(QImage held, qint64 heldVersion)>& refresh,
+                            const std::function<QImage()>& build);
+
 // Bytes the cache may hold; least recently used slots go first.
 inline constexpr qint64 kImageCacheBytes = qint64(256) << 20;
 

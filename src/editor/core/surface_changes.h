@@ -1,0 +1,24 @@
+// Where surfaces were written: writers that know the area they changed note
+// it, so what was built from an earlier version of a surface (history tiles,
+// zoomed-out levels) can be brought up to date over that area alone.
+//
+// Versions are QImage::cacheKey() values, which change on every write
+// access. A chain of noted writes from one version to the current one gives
+// the area; any write in between that was not noted breaks the chain, and
+// the caller then rebuilds from the whole surface, as without notes.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <optional>
+
+namespace vl {
+
+// Call after writing `area` of `image`, with its version before the write.
+void noteSurfaceWrite(const QImage& image, qint64 versionBefore, const QRect& area);
+
+// The area written between `version` and the image's current version: empty
+// when they are the same, nothing when not every write between was noted.
+std::optional<QRect> changedSince(const QImage& image, qint64 version);
+
+} // namespace vl
