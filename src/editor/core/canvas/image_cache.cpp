@@ -38,6 +38,23 @@ ImageCache& cache()
     return *instance;
 }
 
+// Puts `image` in `slot` as its one version, most recently used.
+QImage keep(ImageCache& c, const QByteArray& slot, qint64 version, QImage image)
+{
+    std::lock_guard lock(c.mutex);
+    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
+        if (it->slot == slot) {
+            c.bytes -= it->image.sizeInBytes();
+            c.entries.erase(it);
+            break;
+        }
+    }
+    c.entries.push_front({slot, version, image});
+    c.bytes += image.sizeInBytes();
+    c.trim();
+    return image;
+}
+
 } // namespace
 
 QImage cachedImage(const QByteArray& slot, qint64 version, CacheBuild when, const std::function<QImage()>& build)
@@ -75,18 +92,7 @@ QImage cachedImage(const QByteArray& slot, qint64 version, CacheBuild when, cons
     }
     // Two threads may build the same version once each; both results are equal.
     QImage image = build();
-    std::lock_guard lock(c.mutex);
-    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
-        if (it->slot == slot) {
-            c.bytes -= it->image.sizeInBytes();
-            c.entries.erase(it);
-            break;
-        }
-    }
-    c.entries.push_front({slot, version, image});
-    c.bytes += image.sizeInBytes();
-    c.trim();
-    return image;
+    return keep(c, slot, version, std::move(image));
 }
 
 QImage cachedImageRefreshed(const QByteArray& slot, qint64 version,
@@ -116,18 +122,7 @@ QImage cachedImageRefreshed(const QByteArray& slot, qint64 version,
     QImage image = held.isNull() ? QImage() : refresh(std::move(held), heldVersion);
     if (image.isNull())
         image = build();
-    std::lock_guard lock(c.mutex);
-    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
-        if (it->slot == slot) {
-            c.bytes -= it->image.sizeInBytes();
-            c.entries.erase(it);
-            break;
-        }
-    }
-    c.entries.push_front({slot, version, image});
-    c.bytes += image.sizeInBytes();
-    c.trim();
-    return image;
+    return keep(c, slot, version, std::move(image));
 }
 
 void clearImageCache()
