@@ -4,7 +4,9 @@
 #include "editor/core/canvas/context2d.h"
 #include "editor/core/canvas/image_cache.h"
 #include "editor/core/history_tiles.h"
+#include "editor/core/layer_thumbnails.h"
 #include "editor/core/surface_changes.h"
+#include "editor/core/zero_surface.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -112,4 +114,27 @@ TEST(SurfaceChanges, TilesTakenOverTheChangedAreaEqualTilesTakenWhole)
     EXPECT_EQ(vltest::maxDiff(surfaceOf(*hinted), img), 0);
     EXPECT_EQ(sharedTileCount(*hinted, *before), sharedTileCount(*looked, *before));
     EXPECT_EQ(int(hinted->tiles.size()) - sharedTileCount(*hinted, *before), 8); // 4 + 4 tiles touched
+}
+
+TEST(SurfaceChanges, AFreshSurfaceIsReadOnlyWhereItWasPainted)
+{
+    clearImageCache();
+    QImage fresh = zeroSurface(1500, 900); // large enough to be mapped
+    ASSERT_EQ(nonZeroArea(fresh), QRect());
+    paintNoted(fresh, QRect(700, 400, 90, 40), 0xff3366ccu);
+    paintNoted(fresh, QRect(10, 880, 30, 20), 0x80402010u);
+    EXPECT_EQ(nonZeroArea(fresh), QRect(700, 400, 90, 40) | QRect(10, 880, 30, 20));
+
+    // Levels and thumbnails drawn from the painted part alone equal those
+    // drawn from a copy nothing is known of.
+    const QImage copy = fresh.copy();
+    EXPECT_FALSE(nonZeroArea(copy));
+    const QImage levels = drawnSmall(fresh);
+    clearImageCache();
+    EXPECT_EQ(vltest::maxDiff(levels, drawnSmall(copy)), 0);
+    EXPECT_EQ(vltest::maxDiff(stretchThumbnail(fresh, 28, 28), stretchThumbnail(copy, 28, 28)), 0);
+
+    // A write nobody noted: nothing is known any more.
+    fresh.bits()[0] = 1;
+    EXPECT_FALSE(nonZeroArea(fresh));
 }

@@ -2,8 +2,10 @@
 #include "editor/core/layer_thumbnails.h"
 
 #include "editor/core/layer.h"
+#include "editor/core/surface_changes.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vl {
 
@@ -37,12 +39,33 @@ QImage stretchThumbnail(const QImage& source, int w, int h)
                 columns[size_t((tx * ny + j) * nx + i)] = std::min(sw - 1, int((tx + offset(i, j, nx, ny)) * fx));
     const int count = nx * ny;
     const unsigned half = unsigned(count) / 2;
+    // A surface known to be zero outside what was painted on it: samples
+    // elsewhere are zero, read from a zero row rather than from pages that
+    // may not be backed.
+    const std::optional<QRect> known = source.format() == src.format() ? nonZeroArea(source) : std::nullopt;
+    const bool clip = known.has_value();
+    const QRect painted = known.value_or(QRect());
+    std::vector<QRgb> zeroRow;
+    if (clip)
+        zeroRow.assign(size_t(sw), 0);
     std::vector<const QRgb*> rows{size_t(count), nullptr};
+    // Zero but for the painted columns, which each row copies in.
+    std::vector<std::vector<QRgb>> clipped(clip ? size_t(count) : 0, zeroRow);
     for (int ty = 0; ty < out.height(); ++ty) {
         for (int j = 0; j < ny; ++j)
-            for (int i = 0; i < nx; ++i)
-                rows[size_t(j * nx + i)] = reinterpret_cast<const QRgb*>(
-                    src.constScanLine(std::min(sh - 1, int((ty + offset(j, i, ny, nx)) * fy))));
+            for (int i = 0; i < nx; ++i) {
+                const int sy = std::min(sh - 1, int((ty + offset(j, i, ny, nx)) * fy));
+                const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
+                const size_t k = size_t(j * nx + i);
+                if (!clip) {
+                    rows[k] = line;
+                } else if (sy < painted.top() || sy > painted.bottom()) {
+                    rows[k] = zeroRow.data();
+                } else {
+                    std::copy(line + painted.left(), line + painted.right() + 1, clipped[k].begin() + painted.left());
+                    rows[k] = clipped[k].data();
+                }
+            }
         auto* dst = reinterpret_cast<QRgb*>(out.scanLine(ty));
         for (int tx = 0; tx < out.width(); ++tx) {
             unsigned a = 0, r = 0, g = 0, b = 0;

@@ -18,12 +18,15 @@ struct Write {
 struct Surface {
     qint64 serial;
     std::deque<Write> writes; // oldest first
+    // While zeroTo is the surface's version: it is zero outside zeroArea.
+    qint64 zeroTo = 0;
+    QRect zeroArea;
 };
 
 // Writes kept per surface, and surfaces kept: enough for a long stroke
 // between two looks, little memory.
 constexpr size_t kWritesKept = 4096;
-constexpr size_t kSurfacesKept = 64;
+constexpr size_t kSurfacesKept = 256;
 
 struct Registry {
     std::mutex mutex;
@@ -41,7 +44,54 @@ qint64 serialOf(qint64 version)
     return version >> 32;
 }
 
+// The record of the surface with `serial`, made the most recent; created
+// when `create`, else null when there is none. Called locked.
+Surface* recordOf(Registry& r, qint64 serial, bool create)
+{
+    auto it = std::find_if(r.surfaces.begin(), r.surfaces.end(), [&](const Surface& s) { return s.serial == serial; });
+    if (it == r.surfaces.end()) {
+        if (!create)
+            return nullptr;
+        r.surfaces.push_front(Surface{serial, {}});
+        if (r.surfaces.size() > kSurfacesKept)
+            r.surfaces.pop_back();
+    } else {
+        r.surfaces.splice(r.surfaces.begin(), r.surfaces, it);
+    }
+    return &r.surfaces.front();
+}
+
 } // namespace
+
+void noteSurfaceZero(const QImage& image)
+{
+    if (image.isNull())
+        return;
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    Surface* s = recordOf(r, serialOf(image.cacheKey()), true);
+    s->zeroTo = image.cacheKey();
+    s->zeroArea = QRect();
+}
+
+void forgetSurface(qint64 serial)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.surfaces.remove_if([&](const Surface& s) { return s.serial == serial; });
+}
+
+std::optional<QRect> nonZeroArea(const QImage& image)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    const qint64 now = image.cacheKey();
+    auto it = std::find_if(r.surfaces.begin(), r.surfaces.end(),
+                           [&](const Surface& s) { return s.serial == serialOf(now); });
+    if (it == r.surfaces.end() || it->zeroTo != now)
+        return std::nullopt;
+    return it->zeroArea & image.rect();
+}
 
 void noteSurfaceWrite(const QImage& image, qint64 versionBefore, const QRect& area)
 {
@@ -50,16 +100,12 @@ void noteSurfaceWrite(const QImage& image, qint64 versionBefore, const QRect& ar
         return;
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    auto it = std::find_if(r.surfaces.begin(), r.surfaces.end(),
-                           [&](const Surface& s) { return s.serial == serialOf(now); });
-    if (it == r.surfaces.end()) {
-        r.surfaces.push_front(Surface{serialOf(now), {}});
-        if (r.surfaces.size() > kSurfacesKept)
-            r.surfaces.pop_back();
-    } else {
-        r.surfaces.splice(r.surfaces.begin(), r.surfaces, it);
+    Surface& surface = *recordOf(r, serialOf(now), true);
+    if (surface.zeroTo != 0 && surface.zeroTo == versionBefore) {
+        surface.zeroTo = now;
+        surface.zeroArea |= area;
     }
-    std::deque<Write>& writes = r.surfaces.front().writes;
+    std::deque<Write>& writes = surface.writes;
     if (!writes.empty() && writes.back().to == versionBefore && writes.back().area.contains(area)) {
         writes.back().to = now; // within the last write's area: one step
         return;

@@ -21,4 +21,14 @@ void noteSurfaceWrite(const QImage& image, qint64 versionBefore, const QRect& ar
 // when they are the same, nothing when not every write between was noted.
 std::optional<QRect> changedSince(const QImage& image, qint64 version);
 
+// `image` is all zero now (a fresh transparent surface).
+void noteSurfaceZero(const QImage& image);
+// The surface with serial number `serial` (cacheKey() >> 32) is gone.
+void forgetSurface(qint64 serial);
+// Where `image` may hold anything but zero bytes, when every write since it
+// was noted zero was noted too: readers can skip the rest, whose pages may
+// not even be backed yet. Empty when nothing was written; nothing when
+// unknown.
+std::optional<QRect> nonZeroArea(const QImage& image);
+
 } // namespace vl

@@ -1,5 +1,7 @@
 #include "editor/core/zero_surface.h"
 
+#include "editor/core/surface_changes.h"
+
 #if defined(__unix__)
 #include <sys/mman.h>
 #endif
@@ -12,11 +14,14 @@ namespace {
 struct Mapping {
     void* address;
     size_t size;
+    qint64 serial = 0;
 };
 
 void unmap(void* info)
 {
     auto* m = static_cast<Mapping*>(info);
+    if (m->serial)
+        forgetSurface(m->serial);
     munmap(m->address, m->size);
     delete m;
 }
@@ -37,8 +42,12 @@ QImage zeroSurface(int w, int h, QImage::Format format)
         if (p != MAP_FAILED) {
             auto* m = new Mapping{p, size_t(bytes)};
             QImage image(static_cast<uchar*>(p), w, h, bpl, format, unmap, m);
-            if (!image.isNull())
+            if (!image.isNull()) {
+                // Readers that know it is zero skip its unbacked pages.
+                m->serial = image.cacheKey() >> 32;
+                noteSurfaceZero(image);
                 return image;
+            }
             unmap(m);
         }
     }

@@ -124,30 +124,47 @@ PreparedImage prepareImage(const QImage& image, const QRectF& visible, const QTr
         // hold exactly the averages a crop would make.
         const QByteArray slot = "mip " + QByteArray::number(image.cacheKey() >> 32) + ' '
             + QByteArray::number(levelsX) + ' ' + QByteArray::number(levelsY);
-        // A surface painted since the levels were made (a stroke) has
-        // only the part it changed shrunk again: on the mip grid, so the
-        // averages are those of a whole shrink.
-        auto refresh = [&](QImage held, qint64 heldVersion) -> QImage {
-            const std::optional<QRect> changed = changedSince(image, heldVersion);
-            if (!changed || held.size() != QSize((image.width() + fx - 1) / fx, (image.height() + fy - 1) / fy))
-                return QImage();
-            if (changed->isEmpty())
-                return held;
-            const int ax0 = changed->left() / fx * fx, ay0 = changed->top() / fy * fy;
-            const QRect part = QRect(QPoint(ax0, ay0), QPoint((changed->right() / fx + 1) * fx - 1,
-                                                              (changed->bottom() / fy + 1) * fy - 1))
+        const QSize levelSize((image.width() + fx - 1) / fx, (image.height() + fy - 1) / fy);
+        // Shrinks `changed` of the image again into `held`: on the mip grid,
+        // so the averages are those of a whole shrink. False when that
+        // would be most of the image (as quick to shrink it all).
+        auto shrinkPart = [&](QImage& held, const QRect& changed) {
+            if (changed.isEmpty())
+                return true;
+            const int ax0 = changed.left() / fx * fx, ay0 = changed.top() / fy * fy;
+            const QRect part =
+                QRect(QPoint(ax0, ay0), QPoint((changed.right() / fx + 1) * fx - 1, (changed.bottom() / fy + 1) * fy - 1))
                 & image.rect();
             if (2 * qint64(part.width()) * part.height() > qint64(image.width()) * image.height())
-                return QImage(); // most of it: as quick to shrink it all
+                return false;
             const QImage block = shrink(image, part);
             const int left = part.x() / fx, top = part.y() / fy;
             const int rows = std::min(block.height(), held.height() - top);
             const int cols = std::min(block.width(), held.width() - left);
             for (int y = 0; y < rows; ++y)
                 std::memcpy(held.scanLine(top + y) + size_t(left) * 4, block.constScanLine(y), size_t(cols) * 4);
+            return true;
+        };
+        // A surface painted since the levels were made (a stroke) has only
+        // the part it changed shrunk again.
+        auto refresh = [&](QImage held, qint64 heldVersion) -> QImage {
+            const std::optional<QRect> changed = changedSince(image, heldVersion);
+            if (!changed || held.size() != levelSize || !shrinkPart(held, *changed))
+                return QImage();
             return held;
         };
-        source = cachedImageRefreshed(slot, image.cacheKey(), refresh, [&] { return shrink(image, image.rect()); });
+        // A surface known to be zero but where it was painted (a new layer)
+        // has only that part read: its other pages may not even be backed.
+        auto build = [&]() -> QImage {
+            if (const std::optional<QRect> painted = nonZeroArea(image)) {
+                QImage levels(levelSize, QImage::Format_ARGB32_Premultiplied);
+                levels.fill(0);
+                if (shrinkPart(levels, *painted))
+                    return levels;
+            }
+            return shrink(image, image.rect());
+        };
+        source = cachedImageRefreshed(slot, image.cacheKey(), refresh, build);
         const int left = crop.x() / fx, top = crop.y() / fy;
         const int right = (crop.x() + crop.width() + fx - 1) / fx, bottom = (crop.y() + crop.height() + fy - 1) / fy;
         area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & source.rect();
