@@ -157,6 +157,20 @@ struct EditorState {
     // backup starts as untouched zero pages and a tile is copied from the
     // target just before the stroke first changes it.
     std::vector<uint8_t> strokeBackupTiles;
+    // Where strokeBuf was painted (document pixels), cleared again at the
+    // release; the cleared buffer and the backup are kept for the next
+    // stroke, whose pages are then already backed.
+    QRect strokeBufArea;
+    QImage strokeSpareBuf;
+    QImage strokeSpareBackup;
+
+    // Work taken off the interface thread (decoding a large picture being
+    // opened): the shell runs `work` on a worker and the completion it
+    // returns on the interface thread, with this state. Unset (headless,
+    // tests): callers do the work at once.
+    using BackgroundCompletion = std::function<void(EditorState&)>;
+    using BackgroundRunner = std::function<void(std::function<BackgroundCompletion()> work)>;
+    BackgroundRunner backgroundRunner;
 
     // Free crop (pen-crop tool): the polygon's document points in click
     // order, whether it is closed, and the pointer for its rubber band.

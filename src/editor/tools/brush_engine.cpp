@@ -64,6 +64,29 @@ bool integral(double v) { return v == std::floor(v); }
 // draws the buffer over it there.
 constexpr int kBackupTile = 64;
 
+// The stroke's buffer cleared where it was painted, and its backup, kept
+// for the next stroke; a backup that shares the target's pixels is dropped.
+void keepForNextStroke(EditorState& state)
+{
+    QImage& buf = state.strokeBuf;
+    const QRect painted = state.strokeBufArea.adjusted(-2, -2, 2, 2) & buf.rect();
+    if (!buf.isNull() && !painted.isEmpty()) {
+        const qint64 before = buf.cacheKey();
+        uchar* bits = buf.bits();
+        for (int y = painted.top(); y <= painted.bottom(); ++y)
+            std::memset(bits + qsizetype(y) * buf.bytesPerLine() + qsizetype(painted.x()) * 4, 0,
+                        size_t(painted.width()) * 4);
+        noteSurfaceWrite(buf, before, painted);
+    }
+    state.strokeSpareBuf = std::move(buf);
+    buf = QImage();
+    if (!state.strokeBackupTiles.empty())
+        state.strokeSpareBackup = std::move(state.strokeBackup);
+    state.strokeBackup = QImage();
+    state.strokeBackupTiles.clear();
+    state.strokeBufArea = QRect();
+}
+
 // Copies the tiles of the target under `area` the backup does not hold yet.
 void ensureBackup(EditorState& state, const QImage& target, const QRect& area)
 {
@@ -124,6 +147,7 @@ void mergeArea(EditorState& state, Layer& layer, QRect area)
 // just that part of the document.
 void showSegment(EditorState& state, const QRect& docDirty)
 {
+    state.strokeBufArea |= docDirty;
     Layer* layer = strokeLayer(state);
     if (!layer || docDirty.isEmpty())
         return;
@@ -269,11 +293,18 @@ void strokeStart(EditorState& state, PaintTool tool, QPointF at, const BrushSett
 
     state.strokeActive = true;
     state.strokeTool = toolId(tool);
-    // Untouched zero pages: the buffer costs memory and page faults only
-    // where dabs land, however large the document.
-    state.strokeBuf = zeroSurface(std::max(state.docW, 1), std::max(state.docH, 1));
+    // Zero pages: the buffer costs memory and page faults only where dabs
+    // land, however large the document. The previous stroke's buffer,
+    // cleared where it was painted, is taken again.
+    const QSize docSize(std::max(state.docW, 1), std::max(state.docH, 1));
+    if (state.strokeSpareBuf.size() == docSize)
+        state.strokeBuf = std::move(state.strokeSpareBuf);
+    else
+        state.strokeBuf = zeroSurface(docSize.width(), docSize.height());
+    state.strokeSpareBuf = QImage();
     if (state.strokeBuf.isNull())
         state.strokeBuf = getTempCanvas(state, state.docW, state.docH);
+    state.strokeBufArea = QRect();
     state.strokeOpacity = std::clamp(settings.opacity, 0.0, 1.0);
     // A mask and the background layer are painted on (black, the background
     // colour), never made transparent.
@@ -283,7 +314,13 @@ void strokeStart(EditorState& state, PaintTool tool, QPointF at, const BrushSett
     state.strokeOnMask = onMask;
     // The target as it was, copied tile by tile where the stroke reaches, so
     // the press and the stroke cost what the stroke covers.
-    state.strokeBackup = zeroSurface(target.width(), target.height(), target.format());
+    // Tiles are copied into it before they are read, so a kept backup
+    // needs no clearing.
+    if (state.strokeSpareBackup.size() == target.size() && state.strokeSpareBackup.format() == target.format())
+        state.strokeBackup = std::move(state.strokeSpareBackup);
+    else
+        state.strokeBackup = zeroSurface(target.width(), target.height(), target.format());
+    state.strokeSpareBackup = QImage();
     if (state.strokeBackup.isNull()) {
         state.strokeBackup = target; // shared; the first write copies it whole
         state.strokeBackupTiles.clear();
@@ -321,9 +358,7 @@ void strokeEnd(EditorState& state)
     const QString label = strokeLabel(tool);
     state.strokeActive = false;
     state.strokeTool.clear();
-    state.strokeBuf = QImage();
-    state.strokeBackup = QImage();
-    state.strokeBackupTiles.clear();
+    keepForNextStroke(state);
     state.strokeOpacity = 1;
     state.strokeErase = false;
     state.strokeColor.clear();
