@@ -328,6 +328,9 @@ ViewHistogram documentHistogram(EditorState& state)
     if (!state.layers.empty() && state.docW > 0 && state.docH > 0) {
         const double sx = double(size.width()) / state.docW, sy = double(size.height()) / state.docH;
         Context2D ctx(sample);
+        // Averaged levels, kept between draws and refreshed where a stroke
+        // changed them, rather than resampling every layer whole each time.
+        ctx.setImageSmoothingQuality(QStringLiteral("medium"));
         ctx.setTransform(sx, 0, 0, sy, 0, 0);
         drawLayers(state, ctx, true, std::max(sx, sy));
     }

@@ -117,11 +117,13 @@ PreparedImage prepareImage(const QImage& image, const QRectF& visible, const QTr
         }
         return img;
     };
-    if (premultiplied && (levelsX > 0 || levelsY > 0)
-        && 2 * qint64(crop.width()) * crop.height() >= qint64(image.width()) * image.height()) {
+    QImage levels;
+    if (premultiplied && (levelsX > 0 || levelsY > 0)) {
         // Most of the image shows (a zoomed-out view): shrink all of it once
         // and keep that. The crop lies on the mip grid, so the cached levels
-        // hold exactly the averages a crop would make.
+        // hold exactly the averages a crop would make. A smaller part (a
+        // region drawn again during a stroke) uses the kept levels when
+        // they exist or can be refreshed, and is shrunk on its own if not.
         const QByteArray slot = "mip " + QByteArray::number(image.cacheKey() >> 32) + ' '
             + QByteArray::number(levelsX) + ' ' + QByteArray::number(levelsY);
         const QSize levelSize((image.width() + fx - 1) / fx, (image.height() + fy - 1) / fy);
@@ -164,7 +166,12 @@ PreparedImage prepareImage(const QImage& image, const QRectF& visible, const QTr
             }
             return shrink(image, image.rect());
         };
-        source = cachedImageRefreshed(slot, image.cacheKey(), refresh, build);
+        const bool most = 2 * qint64(crop.width()) * crop.height() >= qint64(image.width()) * image.height();
+        levels = cachedImageRefreshed(slot, image.cacheKey(), refresh,
+                                      most ? std::function<QImage()>(build) : std::function<QImage()>());
+    }
+    if (!levels.isNull()) {
+        source = levels;
         const int left = crop.x() / fx, top = crop.y() / fy;
         const int right = (crop.x() + crop.width() + fx - 1) / fx, bottom = (crop.y() + crop.height() + fy - 1) / fy;
         area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & source.rect();

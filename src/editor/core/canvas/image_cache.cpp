@@ -120,8 +120,10 @@ QImage cachedImageRefreshed(const QByteArray& slot, qint64 version,
         }
     }
     QImage image = held.isNull() ? QImage() : refresh(std::move(held), heldVersion);
-    if (image.isNull())
+    if (image.isNull() && build)
         image = build();
+    if (image.isNull())
+        return image;
     return keep(c, slot, version, std::move(image));
 }
 

@@ -29,7 +29,7 @@ QImage cachedImage(const QByteArray& slot, qint64 version, CacheBuild when, cons
 // The image kept in `slot` for `version`, built on a miss; when the slot
 // holds an older version, `refresh` is given it (the only copy) and its
 // version first and may return it brought up to date, or a null image to
-// have it built anew.
+// have it built anew. An empty `build` builds nothing: a null image then.
 QImage cachedImageRefreshed(const QByteArray& slot, qint64 version,
                             const std::function<QImage(QImage held, qint64 heldVersion)>& refresh,
                             const std::function<QImage()>& build);
