@@ -7,6 +7,7 @@
 #include "editor/core/project_db.h"
 #include "editor/core/project_tabs.h"
 #include "editor/core/recent_projects.h"
+#include "editor/imaging/kernels/parallel_rows.h"
 #include "editor/io/project_file.h"
 
 #include <QBuffer>
@@ -124,6 +125,9 @@ void AutoSaver::saveNow()
 
 void AutoSaver::run()
 {
+    // Saving yields to the interface: a stroke or a pan started while a
+    // save is written keeps the processor.
+    runAsBackgroundThread();
     for (;;) {
         std::unique_ptr<Job> job;
         {

@@ -11,6 +11,7 @@
 #include "editor/core/platform.h"
 #include "editor/core/project_tabs.h"
 #include "editor/core/zero_surface.h"
+#include "editor/imaging/kernels/parallel_rows.h"
 #include "editor/io/image_decoder.h"
 #include "editor/selection/selection_json.h"
 
@@ -43,9 +44,14 @@ void forEachConcurrently(int n, const std::function<void(int)>& fn)
             fn(i);
     };
     std::vector<std::thread> workers;
+    const bool background = isBackgroundThread(); // an auto-save's helpers stay background work
     for (int t = 1; t < std::min(threads, n); ++t) {
         try {
-            workers.emplace_back(work);
+            workers.emplace_back([&work, background] {
+                if (background)
+                    runAsBackgroundThread();
+                work();
+            });
         } catch (const std::system_error&) {
             break; // the calling thread does the rest
         }

@@ -6,6 +6,7 @@
 #include "editor/core/document_lifecycle.h"
 #include "editor/core/editor_state.h"
 #include "editor/core/history.h"
+#include "editor/core/history_tiles.h"
 #include "editor/core/platform.h"
 #include "editor/core/project_tabs.h"
 #include "editor/imaging/before_after.h"
@@ -58,7 +59,8 @@ bool isImageFile(EditorState& state, const ChosenFile& file)
 // The image becomes the whole document: its size, one layer named `name`,
 // an empty history. The document takes the image's size, whatever it is:
 // the layer limit of the decoder is the only bound.
-void installImageDocument(EditorState& state, const QImage& image, const QString& name)
+void installImageDocument(EditorState& state, const QImage& image, const QString& name,
+                          std::shared_ptr<const SurfaceTiles> tiles = nullptr)
 {
     state.docW = image.width();
     state.docH = image.height();
@@ -69,6 +71,10 @@ void installImageDocument(EditorState& state, const QImage& image, const QString
     // first allocate and clear a surface that is thrown away at once.
     Layer layer(name, 1, 1);
     layer.canvas = image;
+    if (tiles && tiles->width == image.width() && tiles->height == image.height() && tiles->format == image.format()) {
+        layer.historyTiles = std::move(tiles);
+        layer.historyTilesKey = image.cacheKey();
+    }
     state.layers.push_back(std::move(layer));
     state.activeLayerIdx = 0;
     state.selectedLayerIdxs = {0};
@@ -174,6 +180,24 @@ bool openImageFile(EditorState& state, const ChosenFile& file)
 {
     if (looksLikePsd(file.bytes))
         return openPsdFile(state, file);
+    if (state.backgroundRunner && file.bytes.size() >= kBackgroundOpenBytes) {
+        state.toast(QStringLiteral("Opening %1…").arg(file.name));
+        state.backgroundRunner([file]() -> EditorState::BackgroundCompletion {
+            QString refusal;
+            const QImage image = decodeLayerImage(file, &refusal);
+            // The first history step's tiles, made here too.
+            std::shared_ptr<const SurfaceTiles> tiles = tileable(image) ? tilesOf(image, nullptr) : nullptr;
+            return [file, image, refusal, tiles](EditorState& s) {
+                if (image.isNull()) {
+                    s.toast(refusal);
+                    return;
+                }
+                openImageDocument(s, image, file.name, nameWithoutExtension(file.name), QStringLiteral("Open Image"),
+                                  tiles);
+            };
+        });
+        return true;
+    }
     const QImage image = decodeForLayer(state, file);
     if (image.isNull())
         return false;
@@ -182,7 +206,7 @@ bool openImageFile(EditorState& state, const ChosenFile& file)
 }
 
 void openImageDocument(EditorState& state, const QImage& image, const QString& layerName, const QString& tabName,
-                       const QString& historyLabel)
+                       const QString& historyLabel, std::shared_ptr<const SurfaceTiles> tiles)
 {
     state.notify().leavingDocument();
 
@@ -190,7 +214,7 @@ void openImageDocument(EditorState& state, const QImage& image, const QString& l
     if (hasActiveTab && !state.layers.empty())
         state.projects[size_t(state.activeTabIdx)] = snapshotOpenDocument(state);
 
-    installImageDocument(state, image, layerName);
+    installImageDocument(state, image, layerName, std::move(tiles));
 
     const bool makesFirstTab = state.screen != Screen::Editor && state.projects.empty();
     if (state.screen != Screen::Editor)

@@ -6,12 +6,14 @@
 
 #include <QImage>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace vl {
 
 struct EditorState;
 struct ChosenFile;
+struct SurfaceTiles;
 class Layer;
 
 // Size and position of an image of w x h placed into a docW x docH document:
@@ -54,13 +56,21 @@ QString nameWithoutExtension(const QString& fileName);
 // without the extension, with one layer named with the full file name and
 // the history "Open Image". A file that does not decode (or has a side above
 // kMaxLayerSide) changes nothing and shows nothing. Returns whether it opened.
+// A large file, when the state has a background runner, is decoded off the
+// interface thread: "Opening NAME…" shows meanwhile, the document opens when
+// the picture is ready, and true means it was taken on.
 bool openImageFile(EditorState& state, const ChosenFile& file);
+
+// Files from this size on are decoded off the interface thread.
+inline constexpr qsizetype kBackgroundOpenBytes = qsizetype(4) << 20;
 
 // The steps of O after decoding: `image` becomes the open document in a new
 // tab named `tabName`, with one layer `layerName` and the history
 // `historyLabel` (Open Image, Import TIFF, an image imported by address).
+// `tiles`: the picture's history tiles when already made (off the interface
+// thread), so the first step shares them.
 void openImageDocument(EditorState& state, const QImage& image, const QString& layerName, const QString& tabName,
-                       const QString& historyLabel);
+                       const QString& historyLabel, std::shared_ptr<const SurfaceTiles> tiles = nullptr);
 
 // Puts `layer` at the top of the stack as the active and only selected
 // layer and redraws; the caller records the history step.

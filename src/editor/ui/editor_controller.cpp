@@ -9,6 +9,7 @@
 #include "editor/core/kv_store.h"
 #include "editor/core/project_db.h"
 #include "editor/core/workspaces.h"
+#include "editor/imaging/kernels/parallel_rows.h"
 #include "editor/io/project_file.h"
 #include "editor/io/raster_export.h"
 #include "editor/io/raster_import.h"
@@ -73,6 +74,17 @@ EditorController::EditorController(MainWindow& window, bool editorAfterFirstPain
 {
     m_state.platform = &window.platform();
     m_state.listener = this;
+    m_background.setMaxThreadCount(1);
+    m_background.setThreadPriority(QThread::LowPriority);
+    m_state.backgroundRunner = [this](std::function<EditorState::BackgroundCompletion()> work) {
+        m_background.start([this, work = std::move(work)] {
+            runAsBackgroundThread();
+            EditorState::BackgroundCompletion done = work();
+            // Dropped when the controller is gone by then.
+            QMetaObject::invokeMethod(
+                this, [this, done = std::move(done)] { done(m_state); }, Qt::QueuedConnection);
+        });
+    };
     m_state.toolOptions = &m_options;
     controllers()[&m_state] = this;
     registerShellCommands();
@@ -218,6 +230,8 @@ EditorController::~EditorController()
     // written now, with the rest, before the window goes.
     if (m_autoSaver)
         m_autoSaver->flush();
+    m_state.backgroundRunner = nullptr;
+    m_background.waitForDone();
     m_state.listener = nullptr;
     m_state.toolOptions = nullptr;
     releaseAutoSaver();
@@ -363,9 +377,17 @@ void EditorController::watchAutoSave()
     m_saveWatch.start();
 }
 
+namespace {
+constexpr qint64 kThumbnailHereMaxPixels = qint64(16) << 20;
+} // namespace
+
 QImage EditorController::thumbnailImage()
 {
     if (m_state.docW <= 0 || m_state.docH <= 0 || m_state.layers.empty())
+        return {};
+    // A large document's card is drawn by the saver's worker from the
+    // copied layers: the levels it shrinks would hold up the interface.
+    if (qint64(m_state.docW) * m_state.docH > kThumbnailHereMaxPixels)
         return {};
     constexpr double kSide = 240;
     const double s = std::min({kSide / m_state.docW, kSide / m_state.docH, 1.0});

@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <memory>
 
@@ -204,6 +205,9 @@ private:
     QPointer<ExportDialog> m_exportDialog;
     // After the settings store: it goes first.
     std::unique_ptr<AutoSaver> m_autoSaver;
+    // Runs the state's background work (decoding a large picture); one
+    // worker at low priority.
+    QThreadPool m_background;
     QTimer m_saveWatch;
     int m_savesSeen = 0;
     int m_idleWatchTicks = 0;

@@ -6,6 +6,12 @@
 // every call once did.
 #include "editor/imaging/kernels/parallel_rows.h"
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +27,7 @@ namespace vl {
 namespace {
 
 std::atomic<bool> g_forceSingle { false };
+thread_local bool t_background = false;
 
 // More than a few threads gains nothing on memory-bound pixel loops and
 // crowds the machine's other work.
@@ -107,6 +114,20 @@ private:
 
 } // namespace
 
+void runAsBackgroundThread()
+{
+    t_background = true;
+#if defined(__linux__)
+    // Per thread on Linux; threads it starts inherit the value.
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+#endif
+}
+
+bool isBackgroundThread()
+{
+    return t_background;
+}
+
 void setForceSingleThread(bool on)
 {
     g_forceSingle.store(on, std::memory_order_relaxed);
@@ -150,7 +171,7 @@ void parallelRows(int rows, int minRowsPerTask, const std::function<void(int, in
         }
     };
 
-    if (BandPool::instance().run(bands, runBand)) {
+    if (!t_background && BandPool::instance().run(bands, runBand)) {
         for (const std::exception_ptr& e : errors)
             if (e)
                 std::rethrow_exception(e);
@@ -159,9 +180,13 @@ void parallelRows(int rows, int minRowsPerTask, const std::function<void(int, in
 
     std::vector<std::thread> workers;
     workers.reserve(size_t(bands - 1));
+    const bool background = t_background;
     for (int band = 1; band < bands; ++band) {
         try {
-            workers.emplace_back(runBand, band);
+            workers.emplace_back([&runBand, band, background] {
+                t_background = background;
+                runBand(band);
+            });
         } catch (const std::system_error&) {
             runBand(band); // no thread to be had: do the band here
         }

@@ -19,6 +19,13 @@ void parallelRows(int rows, int minRowsPerTask, const std::function<void(int y0,
 // least about 64 Ki items: less work than that does not repay a thread.
 int rowsPerTask(int rowLength);
 
+// Marks the calling thread as background work (an auto-save): it runs at a
+// lower priority, and its parallelRows() bands run on threads of its own,
+// which inherit that priority, never on the shared workers the interface
+// thread uses. Call first thing on the thread.
+void runAsBackgroundThread();
+bool isBackgroundThread();
+
 // Forces every parallelRows() call to run inline (for differential tests
 // and for callers that already run on a worker thread).
 void setForceSingleThread(bool on);

@@ -1,0 +1,93 @@
+// A large picture opened in the running shell decodes off the interface
+// thread: the open document stays as it was and takes input meanwhile, a
+// toast says so, and the picture opens with its first step's tiles made on
+// the worker. A damaged one gives its message and changes nothing.
+#include "editor/core/editor_state.h"
+#include "editor/core/history.h"
+#include "editor/core/history_tiles.h"
+#include "editor/core/platform.h"
+#include "editor/io/png_fast_encoder.h"
+#include "editor/io/raster_import.h"
+#include "editor/ui/app_config.h"
+#include "editor/ui/editor_controller.h"
+#include "editor/ui/main_window.h"
+#include "editor/ui/qt_platform.h"
+#include "support/fake_platform.h"
+#include "support/test_support.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+class BackgroundOpen : public ::testing::Test {
+protected:
+    BackgroundOpen()
+    {
+        window.resize(1200, 800);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        controller.createProject(300, 200, QStringLiteral("Sketch"));
+        state().platform = &platform;
+    }
+    ~BackgroundOpen() override { state().platform = &window.platform(); }
+
+    vl::EditorState& state() { return controller.state(); }
+
+    vl::MainWindow window{vl::buildAppConfig()};
+    vl::EditorController controller{window};
+    vltest::FakePlatform platform;
+};
+
+// A noisy picture whose PNG is above the background threshold.
+QImage noisy(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    std::mt19937 rng(5);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = 0xff000000u | (rng() & 0xffffffu);
+    }
+    return img;
+}
+
+} // namespace
+
+TEST_F(BackgroundOpen, ALargePictureOpensWhenDecodedAndTheDocumentTakesInputMeanwhile)
+{
+    const QImage picture = noisy(1600, 1000);
+    const QByteArray png = vl::encodePngFast(picture);
+    ASSERT_GE(png.size(), vl::kBackgroundOpenBytes);
+    const uint64_t sketchLayer = state().layers.front().id();
+
+    EXPECT_TRUE(vl::openImageFile(state(), vl::ChosenFile{QStringLiteral("big.png"), QStringLiteral("image/png"), png}));
+    // Not opened yet: the sketch is still the document.
+    EXPECT_EQ(state().docW, 300);
+    EXPECT_EQ(state().layers.front().id(), sketchLayer);
+    EXPECT_EQ(platform.toasts, QStringList{QStringLiteral("Opening big.png…")});
+
+    QTRY_COMPARE_WITH_TIMEOUT(state().docW, 1600, 20000);
+    ASSERT_EQ(state().layers.size(), 1u);
+    EXPECT_EQ(state().layers.front().name, QStringLiteral("big.png"));
+    EXPECT_EQ(vltest::maxDiff(state().layers.front().canvas, picture), 0);
+    ASSERT_EQ(state().history.size(), 1u);
+    EXPECT_EQ(state().history.front().label, QStringLiteral("Open Image"));
+    // The step took the tiles made on the worker as they were.
+    EXPECT_EQ(state().history.front().pixels.front(), state().layers.front().historyTiles);
+    EXPECT_EQ(vltest::maxDiff(vl::entryCanvas(state().history.front(), 0), picture), 0);
+}
+
+TEST_F(BackgroundOpen, ADamagedLargeFileSaysWhyAndChangesNothing)
+{
+    QByteArray png = vl::encodePngFast(noisy(1600, 1000));
+    png.chop(64 * 1024); // the end of the image data cut off
+    ASSERT_GE(png.size(), vl::kBackgroundOpenBytes);
+    const uint64_t sketchLayer = state().layers.front().id();
+    vl::openImageFile(state(), vl::ChosenFile{QStringLiteral("cut.png"), QStringLiteral("image/png"), png});
+    QTRY_COMPARE_WITH_TIMEOUT(platform.toasts.size(), 2, 20000);
+    EXPECT_TRUE(platform.toasts.back().startsWith(QStringLiteral("Cannot open cut.png"))) << platform.toasts.back().toStdString();
+    EXPECT_EQ(state().layers.front().id(), sketchLayer);
+    EXPECT_EQ(state().docW, 300);
+}
