@@ -138,3 +138,15 @@ TEST(SurfaceChanges, AFreshSurfaceIsReadOnlyWhereItWasPainted)
     fresh.bits()[0] = 1;
     EXPECT_FALSE(nonZeroArea(fresh));
 }
+
+TEST(SurfaceChanges, LevelsStartedFromAKeptHalfLevelEqualAWholeShrink)
+{
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        const QImage picture = noise(1003, 701, 6).convertToFormat(format);
+        clearImageCache();
+        keepHalfLevel(picture);
+        const QImage fromHalf = drawnSmall(picture);
+        clearImageCache();
+        EXPECT_EQ(vltest::maxDiff(fromHalf, drawnSmall(picture)), 0) << int(format);
+    }
+}

@@ -2,6 +2,7 @@
 #include "editor/io/raster_import.h"
 
 #include "editor/core/canvas/context2d.h"
+#include "editor/core/canvas/image_cache.h"
 #include "editor/core/compositor.h"
 #include "editor/core/document_lifecycle.h"
 #include "editor/core/editor_state.h"
@@ -176,6 +177,10 @@ QString nameWithoutExtension(const QString& fileName)
     return dot < 0 ? fileName : fileName.left(dot);
 }
 
+namespace {
+constexpr qint64 kKeepHalfLevelPixels = qint64(4) << 20;
+} // namespace
+
 bool openImageFile(EditorState& state, const ChosenFile& file)
 {
     if (looksLikePsd(file.bytes))
@@ -187,6 +192,9 @@ bool openImageFile(EditorState& state, const ChosenFile& file)
             const QImage image = decodeLayerImage(file, &refusal);
             // The first history step's tiles, made here too.
             std::shared_ptr<const SurfaceTiles> tiles = tileable(image) ? tilesOf(image, nullptr) : nullptr;
+            // And the first zoomed-out level the view will draw from.
+            if (qint64(image.width()) * image.height() >= kKeepHalfLevelPixels)
+                keepHalfLevel(image);
             return [file, image, refusal, tiles](EditorState& s) {
                 if (image.isNull()) {
                     s.toast(refusal);

@@ -66,6 +66,23 @@ QImage padByEdge(const QImage& src, const QRect& area, int ring)
     return out;
 }
 
+// `part` of an image halved `lx` times across and `ly` times down, both
+// axes together first: each step a 2 x 2 average.
+QImage shrinkBy(QImage img, QRect part, int lx, int ly)
+{
+    for (; lx > 0 || ly > 0; --lx, --ly) {
+        img = halve(img, part, lx > 0, ly > 0);
+        part = img.rect();
+    }
+    return img;
+}
+
+QByteArray mipSlot(const QImage& image, int levelsX, int levelsY)
+{
+    return "mip " + QByteArray::number(image.cacheKey() >> 32) + ' ' + QByteArray::number(levelsX) + ' '
+        + QByteArray::number(levelsY);
+}
+
 struct PreparedImage {
     QImage image;        // what is drawn: the source itself, or a padded (and pre-shrunk) copy of part of it
     QTransform toDevice; // its pixel space -> device space
@@ -110,12 +127,8 @@ PreparedImage prepareImage(const QImage& image, const QRectF& visible, const QTr
     // RGB32 pixels (0xffRRGGBB) are opaque premultiplied pixels as they are.
     const bool premultiplied =
         image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32;
-    auto shrink = [levelsX, levelsY](QImage img, QRect part) {
-        for (int lx = levelsX, ly = levelsY; lx > 0 || ly > 0; --lx, --ly) {
-            img = halve(img, part, lx > 0, ly > 0);
-            part = img.rect();
-        }
-        return img;
+    auto shrink = [levelsX, levelsY](const QImage& img, const QRect& part) {
+        return shrinkBy(img, part, levelsX, levelsY);
     };
     QImage levels;
     if (premultiplied && (levelsX > 0 || levelsY > 0)) {
@@ -124,8 +137,7 @@ PreparedImage prepareImage(const QImage& image, const QRectF& visible, const QTr
         // hold exactly the averages a crop would make. A smaller part (a
         // region drawn again during a stroke) uses the kept levels when
         // they exist or can be refreshed, and is shrunk on its own if not.
-        const QByteArray slot = "mip " + QByteArray::number(image.cacheKey() >> 32) + ' '
-            + QByteArray::number(levelsX) + ' ' + QByteArray::number(levelsY);
+        const QByteArray slot = mipSlot(image, levelsX, levelsY);
         const QSize levelSize((image.width() + fx - 1) / fx, (image.height() + fy - 1) / fy);
         // Shrinks `changed` of the image again into `held`: on the mip grid,
         // so the averages are those of a whole shrink. False when that
@@ -163,6 +175,15 @@ PreparedImage prepareImage(const QImage& image, const QRectF& visible, const QTr
                 levels.fill(0);
                 if (shrinkPart(levels, *painted))
                     return levels;
+            }
+            // From the deepest level already kept (one made when the
+            // picture was decoded), which the chain passes through.
+            for (int j = std::min(levelsX, levelsY); j >= 1; --j) {
+                if (j == levelsX && j == levelsY)
+                    continue;
+                const QImage kept = cachedImage(mipSlot(image, j, j), image.cacheKey(), CacheBuild::Never, {});
+                if (!kept.isNull())
+                    return shrinkBy(kept, kept.rect(), levelsX - j, levelsY - j);
             }
             return shrink(image, image.rect());
         };
@@ -227,6 +248,16 @@ bool integral(double v)
 }
 
 } // namespace
+
+void keepHalfLevel(const QImage& image)
+{
+    const bool premultiplied =
+        image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32;
+    if (!premultiplied || image.width() < 2 || image.height() < 2)
+        return;
+    cachedImage(mipSlot(image, 1, 1), image.cacheKey(), CacheBuild::Now,
+                [&] { return shrinkBy(image, image.rect(), 1, 1); });
+}
 
 void Context2D::drawImage(const QImage& image, double dx, double dy)
 {
