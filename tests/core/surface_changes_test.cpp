@@ -54,6 +54,18 @@ QImage drawnSmall(const QImage& img)
     return out;
 }
 
+// The same at a tenth: three levels, the last made from the second.
+QImage drawnTiny(const QImage& img)
+{
+    QImage out(img.width() / 10 + 1, img.height() / 10 + 1, QImage::Format_ARGB32_Premultiplied);
+    out.fill(0);
+    Context2D c(out);
+    c.setImageSmoothingQuality(QStringLiteral("high"));
+    c.scale(0.1, 0.1);
+    c.drawImage(img, 0, 0);
+    return out;
+}
+
 } // namespace
 
 TEST(SurfaceChanges, ChainsOfNotedWritesGiveTheirArea)
@@ -139,14 +151,14 @@ TEST(SurfaceChanges, AFreshSurfaceIsReadOnlyWhereItWasPainted)
     EXPECT_FALSE(nonZeroArea(fresh));
 }
 
-TEST(SurfaceChanges, LevelsStartedFromAKeptHalfLevelEqualAWholeShrink)
+TEST(SurfaceChanges, LevelsStartedFromAKeptLevelEqualAWholeShrink)
 {
     for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
         const QImage picture = noise(1003, 701, 6).convertToFormat(format);
         clearImageCache();
-        keepHalfLevel(picture);
-        const QImage fromHalf = drawnSmall(picture);
+        keepShrunkLevel(picture);
+        const QImage fromKept = drawnTiny(picture);
         clearImageCache();
-        EXPECT_EQ(vltest::maxDiff(fromHalf, drawnSmall(picture)), 0) << int(format);
+        EXPECT_EQ(vltest::maxDiff(fromKept, drawnTiny(picture)), 0) << int(format);
     }
 }

@@ -178,7 +178,7 @@ QString nameWithoutExtension(const QString& fileName)
 }
 
 namespace {
-constexpr qint64 kKeepHalfLevelPixels = qint64(4) << 20;
+constexpr qint64 kKeepShrunkLevelPixels = qint64(4) << 20;
 } // namespace
 
 bool openImageFile(EditorState& state, const ChosenFile& file)
@@ -193,8 +193,8 @@ bool openImageFile(EditorState& state, const ChosenFile& file)
             // The first history step's tiles, made here too.
             std::shared_ptr<const SurfaceTiles> tiles = tileable(image) ? tilesOf(image, nullptr) : nullptr;
             // And the first zoomed-out level the view will draw from.
-            if (qint64(image.width()) * image.height() >= kKeepHalfLevelPixels)
-                keepHalfLevel(image);
+            if (qint64(image.width()) * image.height() >= kKeepShrunkLevelPixels)
+                keepShrunkLevel(image);
             return [file, image, refusal, tiles](EditorState& s) {
                 if (image.isNull()) {
                     s.toast(refusal);

@@ -249,14 +249,14 @@ bool integral(double v)
 
 } // namespace
 
-void keepHalfLevel(const QImage& image)
+void keepShrunkLevel(const QImage& image)
 {
     const bool premultiplied =
         image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32;
-    if (!premultiplied || image.width() < 2 || image.height() < 2)
+    if (!premultiplied || image.width() < 4 || image.height() < 4)
         return;
-    cachedImage(mipSlot(image, 1, 1), image.cacheKey(), CacheBuild::Now,
-                [&] { return shrinkBy(image, image.rect(), 1, 1); });
+    cachedImage(mipSlot(image, 2, 2), image.cacheKey(), CacheBuild::Now,
+                [&] { return shrinkBy(image, image.rect(), 2, 2); });
 }
 
 void Context2D::drawImage(const QImage& image, double dx, double dy)
