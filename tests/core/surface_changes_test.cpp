@@ -7,6 +7,8 @@
 #include "editor/core/layer_thumbnails.h"
 #include "editor/core/surface_changes.h"
 #include "editor/core/zero_surface.h"
+#include "editor/io/png_fast_encoder.h"
+#include "editor/io/surface_codec.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +147,9 @@ TEST(SurfaceChanges, AFreshSurfaceIsReadOnlyWhereItWasPainted)
     clearImageCache();
     EXPECT_EQ(vltest::maxDiff(levels, drawnSmall(copy)), 0);
     EXPECT_EQ(vltest::maxDiff(stretchThumbnail(fresh, 28, 28), stretchThumbnail(copy, 28, 28)), 0);
+    // So do the database's and the files' encodings.
+    EXPECT_EQ(encodeSurface(fresh), encodeSurface(copy));
+    EXPECT_EQ(encodePngFast(fresh), encodePngFast(copy));
 
     // A write nobody noted: nothing is known any more.
     fresh.bits()[0] = 1;

@@ -1,6 +1,7 @@
 #include "editor/core/surface_changes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -91,6 +92,22 @@ std::optional<QRect> nonZeroArea(const QImage& image)
     if (it == r.surfaces.end() || it->zeroTo != now)
         return std::nullopt;
     return it->zeroArea & image.rect();
+}
+
+const uchar* readPaintedRow(const QImage& image, const std::optional<QRect>& painted, int y,
+                            std::vector<uchar>& scratch)
+{
+    if (!painted)
+        return image.constScanLine(y);
+    const size_t rowBytes = size_t(image.width()) * 4;
+    if (scratch.size() != rowBytes)
+        scratch.assign(rowBytes, 0);
+    else
+        std::fill(scratch.begin(), scratch.end(), uchar(0));
+    if (y >= painted->top() && y <= painted->bottom() && !painted->isEmpty())
+        std::memcpy(scratch.data() + size_t(painted->left()) * 4, image.constScanLine(y) + size_t(painted->left()) * 4,
+                    size_t(painted->width()) * 4);
+    return scratch.data();
 }
 
 void noteSurfaceWrite(const QImage& image, qint64 versionBefore, const QRect& area)

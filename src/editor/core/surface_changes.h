@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QRect>
 #include <optional>
+#include <vector>
 
 namespace vl {
 
@@ -30,5 +31,11 @@ void forgetSurface(qint64 serial);
 // not even be backed yet. Empty when nothing was written; nothing when
 // unknown.
 std::optional<QRect> nonZeroArea(const QImage& image);
+
+// Row `y` of a 32-bit image, reading only `painted` of it when that is
+// known (nonZeroArea): outside it the row is `scratch` (resized to a row)
+// holding zeros there. Without it, the image's own row.
+const uchar* readPaintedRow(const QImage& image, const std::optional<QRect>& painted, int y,
+                            std::vector<uchar>& scratch);
 
 } // namespace vl

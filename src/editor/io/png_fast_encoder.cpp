@@ -5,6 +5,8 @@
 // photographs about as well as the adaptive choice at this level.
 #include "editor/io/png_fast_encoder.h"
 
+#include "editor/core/surface_changes.h"
+
 #include "editor/imaging/kernels/parallel_rows.h"
 
 #include <libdeflate.h>
@@ -103,16 +105,20 @@ QByteArray encodePngFast(const QImage& image)
     if (!raw || !deflater.c)
         return {};
     // Bands of rows side by side: a band starts from the row above it.
-    const uchar* bits = source.constBits();
-    const qsizetype stride = source.bytesPerLine();
+    // A surface known zero but where it was painted is read only there.
+    const std::optional<QRect> painted = source.cacheKey() == image.cacheKey() ? nonZeroArea(image) : std::nullopt;
     parallelRows(h, std::max(1, rowsPerTask(w)), [&](int y0, int y1) {
         std::vector<uchar> rows(2 * rowBytes, 0);
+        std::vector<uchar> scratch;
         uchar* above = rows.data();
         uchar* current = rows.data() + rowBytes;
+        auto sourceRow = [&](int y) {
+            return reinterpret_cast<const uint32_t*>(readPaintedRow(source, painted, y, scratch));
+        };
         if (y0 > 0)
-            straightRow(reinterpret_cast<const uint32_t*>(bits + (y0 - 1) * stride), above, w, alpha, premultiplied);
+            straightRow(sourceRow(y0 - 1), above, w, alpha, premultiplied);
         for (int y = y0; y < y1; ++y) {
-            straightRow(reinterpret_cast<const uint32_t*>(bits + y * stride), current, w, alpha, premultiplied);
+            straightRow(sourceRow(y), current, w, alpha, premultiplied);
             uchar* out = raw.get() + size_t(y) * (rowBytes + 1);
             out[0] = 2; // Up
             for (size_t i = 0; i < rowBytes; ++i)

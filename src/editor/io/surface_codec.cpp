@@ -1,6 +1,7 @@
 // See surface_codec.h.
 #include "editor/io/surface_codec.h"
 
+#include "editor/core/surface_changes.h"
 #include "editor/imaging/kernels/parallel_rows.h"
 
 #include <zstd.h>
@@ -49,6 +50,8 @@ QByteArray encodeSurface(const QImage& image)
     const int w = source.width(), h = source.height();
     const size_t rowBytes = size_t(w) * 4;
     const int bands = bandCount(w, h);
+    // A surface known zero but where it was painted is read only there.
+    const std::optional<QRect> painted = source.cacheKey() == image.cacheKey() ? nonZeroArea(image) : std::nullopt;
     std::vector<QByteArray> frames(static_cast<size_t>(bands));
     std::vector<int> rows(static_cast<size_t>(bands));
     std::atomic<bool> failed{false};
@@ -62,19 +65,19 @@ QByteArray encodeSurface(const QImage& image)
             failed = true;
             return;
         }
-        std::vector<uchar> delta;
+        std::vector<uchar> delta, rowScratch, aboveScratch;
         for (int b = b0; b < b1; ++b) {
             const int y0 = int(qint64(h) * b / bands), y1 = int(qint64(h) * (b + 1) / bands);
             rows[size_t(b)] = y1 - y0;
             delta.resize(rowBytes * size_t(y1 - y0));
             for (int y = y0; y < y1; ++y) {
-                const uchar* row = source.constScanLine(y);
+                const uchar* row = readPaintedRow(source, painted, y, rowScratch);
                 uchar* out = delta.data() + rowBytes * size_t(y - y0);
                 if (y == y0) {
                     std::memcpy(out, row, rowBytes);
                     continue;
                 }
-                const uchar* above = source.constScanLine(y - 1);
+                const uchar* above = readPaintedRow(source, painted, y - 1, aboveScratch);
                 for (size_t i = 0; i < rowBytes; ++i)
                     out[i] = uchar(row[i] - above[i]);
             }
