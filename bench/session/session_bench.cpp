@@ -103,19 +103,28 @@ public:
     // Runs `action` from the event loop, then the loop for `settleMs` more
     // (repaints, panels, results coming back from workers); returns the
     // longest gap in milliseconds.
-    double measure(const std::function<void()>& action, int settleMs = 250)
+    double measure(const std::function<void()>& action, int settleMs = 250,
+                   const std::function<bool()>& done = {})
     {
         QApplication::processEvents();
         m_last = m_clock.nsecsElapsed();
         m_worst = 0;
-        QEventLoop loop;
         QTimer::singleShot(0, action);
-        QTimer::singleShot(settleMs, &loop, &QEventLoop::quit);
-        loop.exec();
+        // Until `done` holds (work finishing on a worker), then settleMs.
+        for (int waited = 0; done && !done() && waited < 60000; waited += 20)
+            spin(20);
+        spin(settleMs);
         return std::max(0.0, double(m_worst) / 1e6 - 1.0);
     }
 
 private:
+    static void spin(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
@@ -175,12 +184,14 @@ int main(int argc, char** argv)
     vl::EditorState& state = controller.state();
     StallProbe probe;
 
-    Figures open, add, press, move, release, releaseHandler, paint, save, pan;
+    Figures open, add, press, move, release, releaseHandler, paint, save, pan, panIdle;
     QElapsedTimer wall;
     wall.start();
-    open.add(probe.measure([&] {
-        vl::openImageFile(state, vl::ChosenFile{QStringLiteral("photo.jpg"), QStringLiteral("image/jpeg"), jpeg});
-    }, 1500));
+    open.add(probe.measure(
+        [&] {
+            vl::openImageFile(state, vl::ChosenFile{QStringLiteral("photo.jpg"), QStringLiteral("image/jpeg"), jpeg});
+        },
+        1000, [&] { return state.layers.size() == 1; }));
     const double openWall = double(wall.elapsed()) / 1e3;
     if (state.layers.size() != 1) {
         std::fprintf(stderr, "the photo did not open\n");
@@ -239,6 +250,11 @@ int main(int argc, char** argv)
     // Auto-saves: the interface part of handing one over, then panning
     // with the arrow-free hand (space-drag is the view's; the pan is set
     // as the view's scroll does) while the worker writes.
+    for (int p = 0; p < 10; ++p)
+        panIdle.add(probe.measure([&] {
+            state.panX += 25;
+            vl::updateTransform(state);
+        }, 16));
     for (int i = 0; i < 3; ++i) {
         stroke(i % painted, 60.0 * i);
         save.add(probe.measure([&] { controller.autoSaver().saveNow(); }, 20));
@@ -261,6 +277,7 @@ int main(int argc, char** argv)
     row("  of which the release event itself", releaseHandler, "");
     row("a whole repaint of the view at fit", paint, "");
     row("auto-save, interface part", save, "<= 10 ms");
+    row("pan step, no auto-save running", panIdle, "<= 50 ms");
     row("pan step during an auto-save", pan, "<= 50 ms");
     memory.emplace_back("end", rssMB());
     std::printf("memory in use (VmRSS, MB):");
