@@ -32,9 +32,11 @@ sanitize: deps
 
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_BUILD_BENCH=ON -DVL_BUILD_TESTS=OFF >/dev/null
-	@cmake --build build-bench --target vl_bench vellumine -j$(JOBS)
+	@cmake --build build-bench --target vl_bench vl_session_bench vellumine -j$(JOBS)
 	@build-bench/bench/vl_bench
 	@bash bench/process_bench.sh build-bench/src/vellumine
+	@QT_QPA_PLATFORM=offscreen build-bench/bench/vl_session_bench two
+	@QT_QPA_PLATFORM=offscreen build-bench/bench/vl_session_bench all
 
 # The sheet of blend modes, filters, shadows and text, drawn headless.
 sheet: build
