@@ -75,10 +75,9 @@ EditorController::EditorController(MainWindow& window, bool editorAfterFirstPain
     m_state.platform = &window.platform();
     m_state.listener = this;
     m_background.setMaxThreadCount(1);
-    m_background.setThreadPriority(QThread::LowPriority);
     m_state.backgroundRunner = [this](std::function<EditorState::BackgroundCompletion()> work) {
         m_background.start([this, work = std::move(work)] {
-            runAsBackgroundThread();
+            runAsBackgroundThread(false); // the user waits for this one
             EditorState::BackgroundCompletion done = work();
             // Dropped when the controller is gone by then.
             QMetaObject::invokeMethod(

@@ -206,7 +206,7 @@ private:
     // After the settings store: it goes first.
     std::unique_ptr<AutoSaver> m_autoSaver;
     // Runs the state's background work (decoding a large picture); one
-    // worker at low priority.
+    // worker.
     QThreadPool m_background;
     QTimer m_saveWatch;
     int m_savesSeen = 0;

@@ -114,12 +114,15 @@ private:
 
 } // namespace
 
-void runAsBackgroundThread()
+void runAsBackgroundThread(bool yielding)
 {
     t_background = true;
 #if defined(__linux__)
     // Per thread on Linux; threads it starts inherit the value.
-    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+    if (yielding)
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+#else
+    (void)yielding;
 #endif
 }
 
