@@ -19,11 +19,12 @@ void parallelRows(int rows, int minRowsPerTask, const std::function<void(int y0,
 // least about 64 Ki items: less work than that does not repay a thread.
 int rowsPerTask(int rowLength);
 
-// Marks the calling thread as background work (an auto-save): it runs at a
-// lower priority, and its parallelRows() bands run on threads of its own,
-// which inherit that priority, never on the shared workers the interface
-// thread uses. Call first thing on the thread.
-void runAsBackgroundThread();
+// Marks the calling thread as background work: its parallelRows() bands run
+// on threads of their own, never on the shared workers the interface thread
+// uses. `yielding` (an auto-save, which nobody waits for) also lowers its
+// priority, which the threads it starts inherit. Call first thing on the
+// thread.
+void runAsBackgroundThread(bool yielding = true);
 bool isBackgroundThread();
 
 // Forces every parallelRows() call to run inline (for differential tests
