@@ -68,6 +68,10 @@ protected:
 // Tiles of `b` not shared with `a`.
 int unsharedTiles(const HistoryEntry& a, const HistoryEntry& b, size_t layer)
 {
+    if (!a.pixels[layer] || !b.pixels[layer]) {
+        ADD_FAILURE() << "an entry keeps layer " << layer << " whole";
+        return -1;
+    }
     return int(b.pixels[layer]->tiles.size()) - sharedTileCount(*a.pixels[layer], *b.pixels[layer]);
 }
 
@@ -109,33 +113,55 @@ TEST_F(TiledHistory, EveryEntryRestoresExactlyInAnyOrder)
             EXPECT_EQ(maxDiff(entryCanvas(state.history[i], l), expected[i][size_t(l)]), 0) << i;
 }
 
-TEST_F(TiledHistory, AStepHoldsOnlyTheTilesItChanged)
+TEST_F(TiledHistory, AReplacedSurfaceIsKeptWholeAndTheNextStepStartsTiles)
 {
+    // The photo was made, not written in place: kept whole, shared.
     pushHistory(state, QStringLiteral("Open"));
+    EXPECT_EQ(state.history[0].pixels[1], nullptr);
+    EXPECT_EQ(state.history[0].layers[1].canvas.constBits(), state.layers[1].canvas.constBits());
+    EXPECT_NE(state.history[0].pixels[0], nullptr); // the blank layer: tiles, all empty
+
+    // The next step starts tiles; the one after holds only what changed.
+    pushHistory(state, QStringLiteral("Settle"));
+    ASSERT_NE(state.history[1].pixels[1], nullptr);
     // 10 x 10 pixels across the corner of four tiles.
     paint(1, QRect(60, 60, 10, 10), 0xffff0000u);
     pushHistory(state, QStringLiteral("Brush"));
-    EXPECT_EQ(unsharedTiles(state.history[0], state.history[1], 1), 4);
-    EXPECT_EQ(unsharedTiles(state.history[0], state.history[1], 0), 0);
+    EXPECT_EQ(unsharedTiles(state.history[1], state.history[2], 1), 4);
+    EXPECT_EQ(unsharedTiles(state.history[1], state.history[2], 0), 0);
 
     // Written but unchanged (same pixels put back): nothing new is held.
     const QImage same = state.layers[1].canvas.copy();
     state.layers[1].canvas.bits();
     pushHistory(state, QStringLiteral("Touch"));
-    EXPECT_EQ(unsharedTiles(state.history[1], state.history[2], 1), 0);
+    EXPECT_EQ(unsharedTiles(state.history[2], state.history[3], 1), 0);
     EXPECT_EQ(maxDiff(state.layers[1].canvas, same), 0);
 
     // The paint layer holds no tiles until painted, then only those painted.
-    EXPECT_EQ(state.history[2].pixels[0]->heldBytes(), 0);
+    ASSERT_NE(state.history[3].pixels[0], nullptr);
+    EXPECT_EQ(state.history[3].pixels[0]->heldBytes(), 0);
     paint(0, QRect(299, 169, 1, 1), 0xff0000ffu);
     pushHistory(state, QStringLiteral("Dot"));
-    EXPECT_EQ(state.history[3].pixels[0]->heldBytes(), 4); // one pixel over the blank tile
+    ASSERT_NE(state.history[4].pixels[0], nullptr);
+    EXPECT_EQ(state.history[4].pixels[0]->heldBytes(), 4); // one pixel over the blank tile
 
     // An undo rewrites the one tile in place.
     const uchar* before = state.layers[0].canvas.constBits();
     undo(state);
     EXPECT_EQ(state.layers[0].canvas.constBits(), before);
     EXPECT_EQ(storedPixel(state.layers[0].canvas, 299, 169), (vltest::Rgba{0, 0, 0, 0}));
+
+    // A replaced surface again (a rotation, a filter's result): whole, and
+    // undo and redo give both exactly.
+    const QImage earlier = state.layers[1].canvas.copy();
+    state.layers[1].canvas = state.layers[1].canvas.mirrored(true, false);
+    const QImage flipped = state.layers[1].canvas.copy();
+    pushHistory(state, QStringLiteral("Flip"));
+    EXPECT_EQ(state.history.back().pixels[1], nullptr);
+    undo(state);
+    EXPECT_EQ(maxDiff(state.layers[1].canvas, earlier), 0);
+    redo(state);
+    EXPECT_EQ(maxDiff(state.layers[1].canvas, flipped), 0);
 }
 
 TEST_F(TiledHistory, ASurfaceBuiltFromTilesKeepsItsMetadataAndFormat)

@@ -31,6 +31,20 @@ std::shared_ptr<const SurfaceTiles> recordTiles(Layer& layer)
     if (base && layer.historyTilesKey == key && base->width == layer.canvas.width()
         && base->height == layer.canvas.height() && base->format == layer.canvas.format())
         return layer.historyTiles;
+    // A surface replaced by a new picture (a rotated, flipped or resized
+    // layer, a filter's result) is kept whole, shared with the layer:
+    // copying it into tiles would cost a copy of all of it. The layer's
+    // next step starts the tiles again. A surface that only became a copy
+    // of itself (written while shared) is still mostly its tiles.
+    const bool replaced = !base
+        || ((layer.historyTilesKey >> 32) != (key >> 32) && !mostlyLike(layer.canvas, *base));
+    if (replaced && !layer.historyWasWhole && !layer.isBlank()) {
+        layer.historyTiles = nullptr;
+        layer.historyTilesKey = 0;
+        layer.historyWasWhole = true;
+        return nullptr;
+    }
+    layer.historyWasWhole = false;
     const bool sameShape = base && base->width == layer.canvas.width() && base->height == layer.canvas.height()
         && base->format == layer.canvas.format();
     // Where the writes since the last recording were noted, only that area
@@ -116,9 +130,12 @@ std::vector<Layer> restoredLayers(std::vector<Layer>& live, const HistoryEntry& 
             }
             layer.historyTiles = tiles;
             layer.historyTilesKey = layer.canvas.cacheKey();
+            layer.historyWasWhole = false;
             const bool empty = std::all_of(tiles->tiles.begin(), tiles->tiles.end(),
                                            [](const auto& t) { return t == nullptr; });
             layer.blankKey = empty ? layer.canvas.cacheKey() : 0;
+        } else {
+            layer.historyWasWhole = true; // shares its surface with the entry
         }
         layers.push_back(std::move(layer));
     }

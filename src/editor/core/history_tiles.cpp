@@ -218,6 +218,30 @@ void rewriteTiles(QImage& image, const SurfaceTiles& from, const SurfaceTiles& t
     });
 }
 
+bool mostlyLike(const QImage& image, const SurfaceTiles& tiles, int samples)
+{
+    if (image.width() != tiles.width || image.height() != tiles.height || image.format() != tiles.format
+        || tiles.tiles.empty())
+        return false;
+    const int n = int(tiles.tiles.size());
+    samples = std::min(samples, n);
+    std::vector<uint32_t> scratch(size_t(kHistoryTile) * kHistoryTile);
+    int equal = 0;
+    for (int k = 0; k < samples; ++k) {
+        const int index = int(qint64(k) * n / samples);
+        const QRect r = tiles.tileRect(index);
+        writeTile(reinterpret_cast<uchar*>(scratch.data()), qsizetype(r.width()) * 4, QRect(0, 0, r.width(), r.height()),
+                  tiles.tiles[size_t(index)].get());
+        bool same = true;
+        for (int y = 0; y < r.height() && same; ++y)
+            same = std::memcmp(image.constScanLine(r.y() + y) + size_t(r.x()) * 4,
+                               scratch.data() + size_t(y) * size_t(r.width()), size_t(r.width()) * 4)
+                == 0;
+        equal += same;
+    }
+    return 2 * equal >= samples;
+}
+
 int sharedTileCount(const SurfaceTiles& a, const SurfaceTiles& b)
 {
     if (a.width != b.width || a.height != b.height || a.format != b.format)

@@ -63,6 +63,11 @@ QImage surfaceOf(const SurfaceTiles& tiles);
 // An image with nothing to write is not touched (its version stays).
 void rewriteTiles(QImage& image, const SurfaceTiles& from, const SurfaceTiles& to);
 
+// Whether at least half of `samples` tiles spread over the surface equal
+// the image's pixels there: a copy of the surface written in places rather
+// than a new picture.
+bool mostlyLike(const QImage& image, const SurfaceTiles& tiles, int samples = 16);
+
 // Tiles the two share.
 int sharedTileCount(const SurfaceTiles& a, const SurfaceTiles& b);
 

@@ -159,6 +159,9 @@ public:
     // tiles that differ.
     std::shared_ptr<const SurfaceTiles> historyTiles;
     qint64 historyTilesKey = 0;
+    // The last step kept the canvas whole (it had been replaced), sharing
+    // it with the entry: the next step starts tiles.
+    bool historyWasWhole = false;
 
     // Owned by the compositing engine; never copied.
     QImage maskCache;
