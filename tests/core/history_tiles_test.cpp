@@ -121,29 +121,34 @@ TEST_F(TiledHistory, AReplacedSurfaceIsKeptWholeAndTheNextStepStartsTiles)
     EXPECT_EQ(state.history[0].layers[1].canvas.constBits(), state.layers[1].canvas.constBits());
     EXPECT_NE(state.history[0].pixels[0], nullptr); // the blank layer: tiles, all empty
 
-    // The next step starts tiles; the one after holds only what changed.
+    // A step that did not touch it shares it again; one written in place
+    // (the shared picture copied on the write) starts tiles; the one after
+    // holds only what changed.
     pushHistory(state, QStringLiteral("Settle"));
-    ASSERT_NE(state.history[1].pixels[1], nullptr);
+    EXPECT_EQ(state.history[1].pixels[1], nullptr);
+    paint(1, QRect(0, 0, 2, 2), 0xff00ff00u);
+    pushHistory(state, QStringLiteral("Start"));
+    ASSERT_NE(state.history[2].pixels[1], nullptr);
     // 10 x 10 pixels across the corner of four tiles.
     paint(1, QRect(60, 60, 10, 10), 0xffff0000u);
     pushHistory(state, QStringLiteral("Brush"));
-    EXPECT_EQ(unsharedTiles(state.history[1], state.history[2], 1), 4);
-    EXPECT_EQ(unsharedTiles(state.history[1], state.history[2], 0), 0);
+    EXPECT_EQ(unsharedTiles(state.history[2], state.history[3], 1), 4);
+    EXPECT_EQ(unsharedTiles(state.history[2], state.history[3], 0), 0);
 
     // Written but unchanged (same pixels put back): nothing new is held.
     const QImage same = state.layers[1].canvas.copy();
     state.layers[1].canvas.bits();
     pushHistory(state, QStringLiteral("Touch"));
-    EXPECT_EQ(unsharedTiles(state.history[2], state.history[3], 1), 0);
+    EXPECT_EQ(unsharedTiles(state.history[3], state.history[4], 1), 0);
     EXPECT_EQ(maxDiff(state.layers[1].canvas, same), 0);
 
     // The paint layer holds no tiles until painted, then only those painted.
-    ASSERT_NE(state.history[3].pixels[0], nullptr);
-    EXPECT_EQ(state.history[3].pixels[0]->heldBytes(), 0);
+    ASSERT_NE(state.history[4].pixels[0], nullptr);
+    EXPECT_EQ(state.history[4].pixels[0]->heldBytes(), 0);
     paint(0, QRect(299, 169, 1, 1), 0xff0000ffu);
     pushHistory(state, QStringLiteral("Dot"));
-    ASSERT_NE(state.history[4].pixels[0], nullptr);
-    EXPECT_EQ(state.history[4].pixels[0]->heldBytes(), 4); // one pixel over the blank tile
+    ASSERT_NE(state.history[5].pixels[0], nullptr);
+    EXPECT_EQ(state.history[5].pixels[0]->heldBytes(), 4); // one pixel over the blank tile
 
     // An undo rewrites the one tile in place.
     const uchar* before = state.layers[0].canvas.constBits();

@@ -33,18 +33,27 @@ std::shared_ptr<const SurfaceTiles> recordTiles(Layer& layer)
         return layer.historyTiles;
     // A surface replaced by a new picture (a rotated, flipped or resized
     // layer, a filter's result) is kept whole, shared with the layer:
-    // copying it into tiles would cost a copy of all of it. The layer's
-    // next step starts the tiles again. A surface that only became a copy
-    // of itself (written while shared) is still mostly its tiles.
-    const bool replaced = !base
-        || ((layer.historyTilesKey >> 32) != (key >> 32) && !mostlyLike(layer.canvas, *base));
-    if (replaced && !layer.historyWasWhole && !layer.isBlank()) {
-        layer.historyTiles = nullptr;
-        layer.historyTilesKey = 0;
-        layer.historyWasWhole = true;
-        return nullptr;
+    // copying it into tiles would cost a copy of all of it. A surface that
+    // only became a copy of what was recorded (written while shared) is
+    // still mostly that, and is recorded in tiles.
+    if (!layer.isBlank()) {
+        bool whole;
+        if (base) {
+            whole = (layer.historyTilesKey >> 32) != (key >> 32) && !mostlyLike(layer.canvas, *base);
+        } else if (!layer.historyWhole.isNull()) {
+            whole = (layer.historyWhole.cacheKey() >> 32) == (key >> 32)
+                || !mostlyLikeImage(layer.canvas, layer.historyWhole);
+        } else {
+            whole = true; // nothing recorded yet
+        }
+        if (whole) {
+            layer.historyTiles = nullptr;
+            layer.historyTilesKey = 0;
+            layer.historyWhole = layer.canvas;
+            return nullptr;
+        }
     }
-    layer.historyWasWhole = false;
+    layer.historyWhole = QImage();
     const bool sameShape = base && base->width == layer.canvas.width() && base->height == layer.canvas.height()
         && base->format == layer.canvas.format();
     // Where the writes since the last recording were noted, only that area
@@ -66,6 +75,7 @@ HistoryEntry entryOf(EditorState& state, const QString& label)
         std::shared_ptr<const SurfaceTiles> tiles = recordTiles(layer);
         Layer stored = layer.snapshot();
         stored.historyTiles = nullptr;
+        stored.historyWhole = QImage();
         if (tiles)
             stored.canvas = QImage();
         entry.layers.push_back(std::move(stored));
@@ -130,12 +140,12 @@ std::vector<Layer> restoredLayers(std::vector<Layer>& live, const HistoryEntry& 
             }
             layer.historyTiles = tiles;
             layer.historyTilesKey = layer.canvas.cacheKey();
-            layer.historyWasWhole = false;
+            layer.historyWhole = QImage();
             const bool empty = std::all_of(tiles->tiles.begin(), tiles->tiles.end(),
                                            [](const auto& t) { return t == nullptr; });
             layer.blankKey = empty ? layer.canvas.cacheKey() : 0;
         } else {
-            layer.historyWasWhole = true; // shares its surface with the entry
+            layer.historyWhole = layer.canvas; // shares its surface with the entry
         }
         layers.push_back(std::move(layer));
     }

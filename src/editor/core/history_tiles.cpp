@@ -242,6 +242,30 @@ bool mostlyLike(const QImage& image, const SurfaceTiles& tiles, int samples)
     return 2 * equal >= samples;
 }
 
+bool mostlyLikeImage(const QImage& image, const QImage& other, int samples)
+{
+    if (image.size() != other.size() || image.format() != other.format() || image.depth() != 32 || image.isNull())
+        return false;
+    const int columns = (image.width() + kHistoryTile - 1) / kHistoryTile;
+    const int rows = (image.height() + kHistoryTile - 1) / kHistoryTile;
+    const int n = columns * rows;
+    samples = std::min(samples, n);
+    int equal = 0;
+    for (int k = 0; k < samples; ++k) {
+        const int index = int(qint64(k) * n / samples);
+        const QRect r = QRect((index % columns) * kHistoryTile, (index / columns) * kHistoryTile, kHistoryTile,
+                              kHistoryTile)
+            & image.rect();
+        bool same = true;
+        for (int y = r.top(); y <= r.bottom() && same; ++y)
+            same = std::memcmp(image.constScanLine(y) + size_t(r.x()) * 4, other.constScanLine(y) + size_t(r.x()) * 4,
+                               size_t(r.width()) * 4)
+                == 0;
+        equal += same;
+    }
+    return 2 * equal >= samples;
+}
+
 int sharedTileCount(const SurfaceTiles& a, const SurfaceTiles& b)
 {
     if (a.width != b.width || a.height != b.height || a.format != b.format)

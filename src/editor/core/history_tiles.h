@@ -67,6 +67,8 @@ void rewriteTiles(QImage& image, const SurfaceTiles& from, const SurfaceTiles& t
 // the image's pixels there: a copy of the surface written in places rather
 // than a new picture.
 bool mostlyLike(const QImage& image, const SurfaceTiles& tiles, int samples = 16);
+// The same between two images of one size and format.
+bool mostlyLikeImage(const QImage& image, const QImage& other, int samples = 16);
 
 // Tiles the two share.
 int sharedTileCount(const SurfaceTiles& a, const SurfaceTiles& b);

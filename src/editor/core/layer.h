@@ -159,9 +159,9 @@ public:
     // tiles that differ.
     std::shared_ptr<const SurfaceTiles> historyTiles;
     qint64 historyTilesKey = 0;
-    // The last step kept the canvas whole (it had been replaced), sharing
-    // it with the entry: the next step starts tiles.
-    bool historyWasWhole = false;
+    // The canvas as the last step kept it whole (it had been replaced),
+    // shared with that entry; null when the step kept tiles.
+    QImage historyWhole;
 
     // Owned by the compositing engine; never copied.
     QImage maskCache;
