@@ -129,6 +129,13 @@ TEST_F(TiledHistory, AReplacedSurfaceIsKeptWholeAndTheNextStepStartsTiles)
     paint(1, QRect(0, 0, 2, 2), 0xff00ff00u);
     pushHistory(state, QStringLiteral("Start"));
     ASSERT_NE(state.history[2].pixels[1], nullptr);
+    // The entries that kept it whole now keep tiles, shared with this step
+    // but for the one tile it changed: the picture is held once.
+    ASSERT_NE(state.history[0].pixels[1], nullptr);
+    EXPECT_EQ(state.history[0].pixels[1], state.history[1].pixels[1]);
+    EXPECT_TRUE(state.history[0].layers[1].canvas.isNull());
+    EXPECT_EQ(unsharedTiles(state.history[1], state.history[2], 1), 1);
+    EXPECT_EQ(maxDiff(entryCanvas(state.history[0], 1), entryCanvas(state.history[1], 1)), 0);
     // 10 x 10 pixels across the corner of four tiles.
     paint(1, QRect(60, 60, 10, 10), 0xffff0000u);
     pushHistory(state, QStringLiteral("Brush"));

@@ -22,7 +22,20 @@ namespace {
 
 // The tiles of the layer's canvas now, sharing what its last recorded tiles
 // still hold; remembered on the layer for the next step.
-std::shared_ptr<const SurfaceTiles> recordTiles(Layer& layer)
+// The entries keeping `whole` as a whole surface keep `tiles` of it
+// instead, so the picture is held once, in tiles the next steps share.
+void tileKeptWhole(std::vector<HistoryEntry>& history, const QImage& whole,
+                   const std::shared_ptr<const SurfaceTiles>& tiles)
+{
+    for (HistoryEntry& e : history)
+        for (size_t i = 0; i < e.layers.size() && i < e.pixels.size(); ++i)
+            if (!e.pixels[i] && e.layers[i].canvas.cacheKey() == whole.cacheKey()) {
+                e.pixels[i] = tiles;
+                e.layers[i].canvas = QImage();
+            }
+}
+
+std::shared_ptr<const SurfaceTiles> recordTiles(std::vector<HistoryEntry>& history, Layer& layer)
 {
     if (!tileable(layer.canvas))
         return nullptr;
@@ -53,6 +66,15 @@ std::shared_ptr<const SurfaceTiles> recordTiles(Layer& layer)
             return nullptr;
         }
     }
+    if (!base && !layer.historyWhole.isNull()) {
+        // Written in place after a step kept it whole: from now on tiles,
+        // the kept picture's too, and this step shares what it did not
+        // change with them.
+        layer.historyTiles = tilesOf(layer.historyWhole, nullptr);
+        tileKeptWhole(history, layer.historyWhole, layer.historyTiles);
+        layer.historyTilesKey = 0;
+        base = layer.historyTiles.get();
+    }
     layer.historyWhole = QImage();
     const bool sameShape = base && base->width == layer.canvas.width() && base->height == layer.canvas.height()
         && base->format == layer.canvas.format();
@@ -72,7 +94,7 @@ HistoryEntry entryOf(EditorState& state, const QString& label)
     entry.layers.reserve(state.layers.size());
     entry.pixels.reserve(state.layers.size());
     for (Layer& layer : state.layers) {
-        std::shared_ptr<const SurfaceTiles> tiles = recordTiles(layer);
+        std::shared_ptr<const SurfaceTiles> tiles = recordTiles(state.history, layer);
         Layer stored = layer.snapshot();
         stored.historyTiles = nullptr;
         stored.historyWhole = QImage();
