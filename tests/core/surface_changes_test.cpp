@@ -43,27 +43,15 @@ void paintNoted(QImage& img, const QRect& r, uint32_t colour)
     noteSurfaceWrite(img, before, r);
 }
 
-// The image drawn shrunk to a fifth with smoothing "high", as a view at fit
-// zoom draws a layer.
-QImage drawnSmall(const QImage& img)
+// The image drawn shrunk to 1 / `divisor` with smoothing "high", as a view
+// zoomed out draws a layer: at a fifth two shrunk levels, at a tenth three.
+QImage drawnShrunk(const QImage& img, int divisor = 5)
 {
-    QImage out(img.width() / 5 + 1, img.height() / 5 + 1, QImage::Format_ARGB32_Premultiplied);
+    QImage out(img.width() / divisor + 1, img.height() / divisor + 1, QImage::Format_ARGB32_Premultiplied);
     out.fill(0);
     Context2D c(out);
     c.setImageSmoothingQuality(QStringLiteral("high"));
-    c.scale(0.2, 0.2);
-    c.drawImage(img, 0, 0);
-    return out;
-}
-
-// The same at a tenth: three levels, the last made from the second.
-QImage drawnTiny(const QImage& img)
-{
-    QImage out(img.width() / 10 + 1, img.height() / 10 + 1, QImage::Format_ARGB32_Premultiplied);
-    out.fill(0);
-    Context2D c(out);
-    c.setImageSmoothingQuality(QStringLiteral("high"));
-    c.scale(0.1, 0.1);
+    c.scale(1.0 / divisor, 1.0 / divisor);
     c.drawImage(img, 0, 0);
     return out;
 }
@@ -102,14 +90,14 @@ TEST(SurfaceChanges, ShrunkLevelsRefreshedOverAStrokeEqualAWholeShrink)
     clearImageCache();
     // Odd sides, so the last mip row and column average with themselves.
     QImage layer = noise(1003, 701, 2);
-    (void)drawnSmall(layer); // builds and keeps the levels
+    (void)drawnShrunk(layer); // builds and keeps the levels
     std::mt19937 rng(3);
     for (int i = 0; i < 12; ++i) {
         const QRect r(int(rng() % 1003) - 10, int(rng() % 701) - 10, 3 + int(rng() % 60), 3 + int(rng() % 60));
         paintNoted(layer, r & layer.rect(), 0xff000000u | rng());
-        const QImage refreshed = drawnSmall(layer);
+        const QImage refreshed = drawnShrunk(layer);
         clearImageCache();
-        const QImage whole = drawnSmall(layer);
+        const QImage whole = drawnShrunk(layer);
         ASSERT_EQ(vltest::maxDiff(refreshed, whole), 0) << i;
     }
 }
@@ -143,9 +131,9 @@ TEST(SurfaceChanges, AFreshSurfaceIsReadOnlyWhereItWasPainted)
     // drawn from a copy nothing is known of.
     const QImage copy = fresh.copy();
     EXPECT_FALSE(nonZeroArea(copy));
-    const QImage levels = drawnSmall(fresh);
+    const QImage levels = drawnShrunk(fresh);
     clearImageCache();
-    EXPECT_EQ(vltest::maxDiff(levels, drawnSmall(copy)), 0);
+    EXPECT_EQ(vltest::maxDiff(levels, drawnShrunk(copy)), 0);
     EXPECT_EQ(vltest::maxDiff(stretchThumbnail(fresh, 28, 28), stretchThumbnail(copy, 28, 28)), 0);
     // So do the database's and the files' encodings.
     EXPECT_EQ(encodeSurface(fresh), encodeSurface(copy));
@@ -162,8 +150,8 @@ TEST(SurfaceChanges, LevelsStartedFromAKeptLevelEqualAWholeShrink)
         const QImage picture = noise(1003, 701, 6).convertToFormat(format);
         clearImageCache();
         keepShrunkLevel(picture);
-        const QImage fromKept = drawnTiny(picture);
+        const QImage fromKept = drawnShrunk(picture, 10);
         clearImageCache();
-        EXPECT_EQ(vltest::maxDiff(fromKept, drawnTiny(picture)), 0) << int(format);
+        EXPECT_EQ(vltest::maxDiff(fromKept, drawnShrunk(picture, 10)), 0) << int(format);
     }
 }
