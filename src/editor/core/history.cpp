@@ -2,9 +2,11 @@
 // as 64 x 64 tiles shared between entries. A layer remembers the tiles its
 // canvas was last recorded or restored as, with the canvas version then: an
 // unwritten canvas is recorded by sharing them outright, a written one by
-// comparing tile by tile and copying only the tiles that differ. The live
-// canvas shares nothing with history, so painting after a step copies
-// nothing either. Other images of a snapshot (mask, originals) share storage
+// comparing tile by tile and copying only the tiles that differ; a canvas
+// recorded so shares nothing with history, so painting after the step
+// copies nothing. A canvas replaced by a new picture (rotated, filtered) is
+// kept whole and shared instead, until a step written in place moves it
+// into tiles. Other images of a snapshot (mask, originals) share storage
 // through QImage's copy-on-write as before.
 #include "editor/core/history.h"
 
@@ -20,8 +22,6 @@ namespace vl {
 
 namespace {
 
-// The tiles of the layer's canvas now, sharing what its last recorded tiles
-// still hold; remembered on the layer for the next step.
 // The entries keeping `whole` as a whole surface keep `tiles` of it
 // instead, so the picture is held once, in tiles the next steps share.
 void tileKeptWhole(std::vector<HistoryEntry>& history, const QImage& whole,
@@ -35,6 +35,9 @@ void tileKeptWhole(std::vector<HistoryEntry>& history, const QImage& whole,
             }
 }
 
+// The tiles of the layer's canvas now, sharing what its last recorded tiles
+// still hold, remembered on the layer for the next step; null when the
+// canvas is kept whole instead.
 std::shared_ptr<const SurfaceTiles> recordTiles(std::vector<HistoryEntry>& history, Layer& layer)
 {
     if (!tileable(layer.canvas))
