@@ -3,6 +3,7 @@
 
 #include "editor/core/kv_store.h"
 #include "editor/core/sqlite_file.h"
+#include "editor/io/base64_codec.h"
 #include "editor/io/record_surface_lifting.h"
 
 #include <QDebug>
@@ -149,7 +150,7 @@ std::optional<QByteArray> ProjectDatabase::load(const QString& id) const
         const QByteArrayView hash = text.sliced(qsizetype(sizeof kStoredSurfacePrefix) - 1);
         if (!get.bind(1, QString::fromLatin1(hash.data(), hash.size())) || get.step() != SQLITE_ROW)
             return std::nullopt;
-        return QByteArrayLiteral("data:image/x-vl-surface;base64,") + get.blob(0).toBase64();
+        return base64WithPrefix("data:image/x-vl-surface;base64,", get.blob(0));
     });
 }
 

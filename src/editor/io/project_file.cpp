@@ -12,6 +12,7 @@
 #include "editor/core/project_tabs.h"
 #include "editor/core/zero_surface.h"
 #include "editor/imaging/kernels/parallel_rows.h"
+#include "editor/io/base64_codec.h"
 #include "editor/io/image_decoder.h"
 #include "editor/selection/selection_json.h"
 
@@ -248,8 +249,7 @@ ProjectParseResult parseProjectRecord(const QByteArray& json)
     std::vector<QByteArray> bytes(pending.size());
     std::vector<QSize> sizes(pending.size());
     forEachConcurrently(int(pending.size()), [&](int i) {
-        const auto r = QByteArray::fromBase64Encoding(pending[size_t(i)].base64,
-                                                      QByteArray::AbortOnBase64DecodingErrors);
+        const std::optional<QByteArray> r = fromBase64Strict(pending[size_t(i)].base64);
         if (r)
             bytes[size_t(i)] = *r;
         pending[size_t(i)].base64 = QByteArray();

@@ -2,6 +2,7 @@
 // record of the project file; see project_layer_codec.h.
 #include "editor/io/project_layer_codec.h"
 
+#include "editor/io/base64_codec.h"
 #include "editor/io/png_fast_encoder.h"
 #include "editor/io/record_surface_lifting.h"
 #include "editor/io/surface_codec.h"
@@ -50,7 +51,7 @@ QByteArray pngDataUrlOf(const QByteArray& png)
 {
     if (png.isEmpty())
         return {};
-    return QByteArrayLiteral("data:image/png;base64,") + png.toBase64();
+    return base64WithPrefix("data:image/png;base64,", png);
 }
 
 QByteArray pngDataUrl(const QImage& image) { return pngDataUrlOf(encodePng(image)); }
