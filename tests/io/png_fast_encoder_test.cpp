@@ -44,7 +44,9 @@ TEST(FastPng, LibpngReadsBackEverySurfaceFormat)
         bool rgba;
     } cases[] = {
         {"premultiplied, translucent", noisy(37, 19, QImage::Format_ARGB32_Premultiplied, true), true},
-        {"premultiplied, opaque", noisy(64, 8, QImage::Format_ARGB32_Premultiplied, false), true},
+        // Every pixel opaque: written as RGB, read back opaque.
+        {"premultiplied, opaque", noisy(64, 8, QImage::Format_ARGB32_Premultiplied, false), false},
+        {"straight alpha, opaque", noisy(9, 70, QImage::Format_ARGB32, false), false},
         {"straight alpha", noisy(5, 33, QImage::Format_ARGB32, true), true},
         {"no alpha", noisy(41, 13, QImage::Format_RGB32, false), false},
         {"grey", noisy(17, 6, QImage::Format_Grayscale8, false), false},
@@ -57,6 +59,7 @@ TEST(FastPng, LibpngReadsBackEverySurfaceFormat)
         const QImage back = readBack(png);
         ASSERT_FALSE(back.isNull()) << c.what;
         EXPECT_EQ(back.hasAlphaChannel(), c.rgba) << c.what;
+        EXPECT_EQ(png[25], c.rgba ? 6 : 2) << c.what; // the header's colour type
         // Premultiplied surfaces come back exactly once premultiplied again.
         const QImage::Format compare = c.image.format() == QImage::Format_ARGB32_Premultiplied
             ? QImage::Format_ARGB32_Premultiplied

@@ -11,6 +11,7 @@
 
 #include <libdeflate.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -66,6 +67,28 @@ void straightRow(const uint32_t* in, uchar* out, int width, bool alpha, bool pre
     }
 }
 
+// True when every pixel is opaque (alpha 255): such a surface is written as
+// RGB, a quarter less to filter, deflate, store and read back. A surface
+// known zero outside its painted area has transparent pixels there.
+bool everyPixelOpaque(const QImage& source, const std::optional<QRect>& painted)
+{
+    if (painted && *painted != source.rect())
+        return false;
+    const int w = source.width();
+    std::atomic<bool> opaque{true};
+    parallelRows(source.height(), std::max(1, rowsPerTask(w)), [&](int y0, int y1) {
+        for (int y = y0; y < y1 && opaque.load(std::memory_order_relaxed); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
+            uint32_t all = 0xff000000u;
+            for (int x = 0; x < w; ++x)
+                all &= row[x];
+            if (all != 0xff000000u)
+                opaque.store(false, std::memory_order_relaxed);
+        }
+    });
+    return opaque.load();
+}
+
 struct Compressor {
     libdeflate_compressor* c = libdeflate_alloc_compressor(1);
     ~Compressor()
@@ -81,7 +104,7 @@ QByteArray encodePngFast(const QImage& image)
 {
     if (image.isNull())
         return {};
-    const bool alpha = image.hasAlphaChannel();
+    bool alpha = image.hasAlphaChannel();
     QImage source = image;
     const QImage::Format f = image.format();
     if (alpha && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
@@ -90,6 +113,10 @@ QByteArray encodePngFast(const QImage& image)
         source = image.convertToFormat(QImage::Format_RGB32);
     if (source.isNull())
         return {};
+    // A surface known zero but where it was painted is read only there.
+    const std::optional<QRect> painted = source.cacheKey() == image.cacheKey() ? nonZeroArea(image) : std::nullopt;
+    if (alpha && everyPixelOpaque(source, painted))
+        alpha = false;
     const bool premultiplied = source.format() == QImage::Format_ARGB32_Premultiplied;
     const int w = source.width(), h = source.height();
     const int bpp = alpha ? 4 : 3;
@@ -105,8 +132,6 @@ QByteArray encodePngFast(const QImage& image)
     if (!raw || !deflater.c)
         return {};
     // Bands of rows side by side: a band starts from the row above it.
-    // A surface known zero but where it was painted is read only there.
-    const std::optional<QRect> painted = source.cacheKey() == image.cacheKey() ? nonZeroArea(image) : std::nullopt;
     parallelRows(h, std::max(1, rowsPerTask(w)), [&](int y0, int y1) {
         std::vector<uchar> rows(2 * rowBytes, 0);
         std::vector<uchar> scratch;

@@ -8,7 +8,8 @@
 
 namespace vl {
 
-// RGBA (straight alpha) when the image has an alpha channel, RGB otherwise;
+// RGBA (straight alpha) when the image has an alpha channel and a pixel
+// that is not opaque, RGB otherwise;
 // empty for a null image, one whose raw rows exceed the in-memory limit
 // (the caller then uses the general writer), or when memory runs out.
 QByteArray encodePngFast(const QImage& image);
