@@ -149,7 +149,7 @@ TEST(SurfaceChanges, LevelsStartedFromAKeptLevelEqualAWholeShrink)
     for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
         const QImage picture = noise(1003, 701, 6).convertToFormat(format);
         clearImageCache();
-        keepShrunkLevel(picture);
+        keepShrunkLevels(picture);
         const QImage fromKept = drawnShrunk(picture, 10);
         clearImageCache();
         EXPECT_EQ(vltest::maxDiff(fromKept, drawnShrunk(picture, 10)), 0) << int(format);

@@ -192,9 +192,9 @@ bool openImageFile(EditorState& state, const ChosenFile& file)
             const QImage image = decodeLayerImage(file, &refusal);
             // The first history step's tiles, made here too.
             std::shared_ptr<const SurfaceTiles> tiles = tileable(image) ? tilesOf(image, nullptr) : nullptr;
-            // And the first zoomed-out level the view will draw from.
+            // And the zoomed-out levels the view will draw from.
             if (qint64(image.width()) * image.height() >= kKeepShrunkLevelPixels)
-                keepShrunkLevel(image);
+                keepShrunkLevels(image);
             return [file, image, refusal, tiles](EditorState& s) {
                 if (image.isNull()) {
                     s.toast(refusal);

@@ -249,14 +249,21 @@ bool integral(double v)
 
 } // namespace
 
-void keepShrunkLevel(const QImage& image)
+void keepShrunkLevels(const QImage& image)
 {
     const bool premultiplied =
         image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32;
     if (!premultiplied || image.width() < 4 || image.height() < 4)
         return;
-    cachedImage(mipSlot(image, 2, 2), image.cacheKey(), CacheBuild::Now,
-                [&] { return shrinkBy(image, image.rect(), 2, 2); });
+    QImage level = cachedImage(mipSlot(image, 2, 2), image.cacheKey(), CacheBuild::Now,
+                               [&] { return shrinkBy(image, image.rect(), 2, 2); });
+    // Each further level from the one before, down to thumbnail size: the
+    // view at fit draws from one of them whatever the window's size.
+    for (int j = 3; !level.isNull() && std::max(level.width(), level.height()) > 256 && j <= 24; ++j) {
+        const QImage above = level;
+        level = cachedImage(mipSlot(image, j, j), image.cacheKey(), CacheBuild::Now,
+                            [&] { return shrinkBy(above, above.rect(), 1, 1); });
+    }
 }
 
 void Context2D::drawImage(const QImage& image, double dx, double dy)

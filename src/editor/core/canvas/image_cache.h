@@ -37,11 +37,11 @@ QImage cachedImageRefreshed(const QByteArray& slot, qint64 version,
 // Bytes the cache may hold; least recently used slots go first.
 inline constexpr qint64 kImageCacheBytes = qint64(256) << 20;
 
-// Makes and keeps the second shrunk level (a quarter of the size each way)
-// of `image`, which drawing it further zoomed out starts from: a worker that
-// has just decoded a large picture calls this, so the first draw at fit on
-// the interface thread reads a sixteenth of the pixels.
-void keepShrunkLevel(const QImage& image);
+// Makes and keeps the shrunk levels of `image` from the second (a quarter
+// of the size each way) down to thumbnail size, which drawing it zoomed out
+// starts from: a worker that has just decoded a large picture calls this,
+// so the first draw at fit on the interface thread shrinks nothing.
+void keepShrunkLevels(const QImage& image);
 
 // Empties the cache (tests, low memory).
 void clearImageCache();
