@@ -80,12 +80,22 @@ TEST_F(DocumentViewTest, ShowsTheDocumentOverTheCheckerboard)
     EXPECT_EQ(img.pixelColor(12, 12), kSquare);
     EXPECT_EQ(img.pixelColor(2, 12), kGround);
 
-    // The shadow darkens the ground just beside the document and fades out.
+    // The shadow darkens the ground just beside each side of the document
+    // and fades out.
     const QRectF doc = view()->documentRectInView();
-    const QPoint near = QPointF(doc.left() - 3, doc.center().y()).toPoint();
-    const QPoint far = QPointF(doc.left() - 60, doc.center().y()).toPoint();
-    EXPECT_LT(img.pixelColor(near).red(), checkerAt(near).red());
-    EXPECT_EQ(img.pixelColor(far), checkerAt(far));
+    const QPointF c = doc.center();
+    const struct {
+        QPointF near, far;
+    } sides[] = {{{doc.left() - 3, c.y()}, {doc.left() - 60, c.y()}},
+                 {{doc.right() + 3, c.y()}, {doc.right() + 60, c.y()}},
+                 {{c.x(), doc.top() - 3}, {c.x(), doc.top() - 60}},
+                 {{c.x(), doc.bottom() + 3}, {c.x(), doc.bottom() + 60}}};
+    for (const auto& side : sides) {
+        const QPoint near = side.near.toPoint(), far = side.far.toPoint();
+        ASSERT_TRUE(img.rect().contains(far));
+        EXPECT_LT(img.pixelColor(near).red(), checkerAt(near).red()) << near.x() << ',' << near.y();
+        EXPECT_EQ(img.pixelColor(far), checkerAt(far)) << far.x() << ',' << far.y();
+    }
 
     // Transparent documents show the checkerboard through.
     state().layers[0].canvas.fill(Qt::transparent);

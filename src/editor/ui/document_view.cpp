@@ -188,33 +188,51 @@ void DocumentView::paintShadow(QPainter& p, const QRectF& doc)
                            .intersected(rect());
     if (area.isEmpty())
         return;
-    if (m_shadow.isNull() || m_shadowDoc != doc || m_shadowArea != area) {
+    if (m_shadow.empty() || m_shadowDoc != doc || m_shadowArea != area) {
         m_shadowDoc = doc;
         m_shadowArea = area;
+        m_shadow.clear();
         const double sigma = kShadowRadius / 2.0;
-        std::vector<double> cx(size_t(area.width())), cy(size_t(area.height()));
-        for (int i = 0; i < area.width(); ++i)
+        const int w = area.width(), h = area.height();
+        std::vector<double> cx(static_cast<size_t>(w)), cy(static_cast<size_t>(h));
+        for (int i = 0; i < w; ++i)
             cx[size_t(i)] = coverage(area.left() + i + 0.5, doc.left(), doc.right(), sigma);
-        for (int j = 0; j < area.height(); ++j)
+        for (int j = 0; j < h; ++j)
             cy[size_t(j)] = coverage(area.top() + j + 0.5, doc.top(), doc.bottom(), sigma);
-
-        m_shadow = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-        for (int j = 0; j < area.height(); ++j) {
-            auto* row = reinterpret_cast<QRgb*>(m_shadow.scanLine(j));
-            const double py = area.top() + j + 0.5;
-            const bool rowInside = py > doc.top() && py < doc.bottom();
-            for (int i = 0; i < area.width(); ++i) {
-                const double px = area.left() + i + 0.5;
-                if (rowInside && px > doc.left() && px < doc.right()) {
-                    row[i] = 0;
-                    continue;
+        // Pixels whose centre lies inside the document have no shadow: the
+        // columns [x0, x1) of the rows [y0, y1). Only the strips around
+        // them are made and drawn.
+        auto inside = [](int from, int n, double lo, double hi) {
+            int first = 0;
+            while (first < n && from + first + 0.5 <= lo)
+                ++first;
+            int end = first;
+            while (end < n && from + end + 0.5 < hi)
+                ++end;
+            return std::pair{first, end};
+        };
+        const auto [x0, x1] = inside(area.left(), w, doc.left(), doc.right());
+        const auto [y0, y1] = inside(area.top(), h, doc.top(), doc.bottom());
+        auto strip = [&](int left, int top, int right, int bottom) {
+            if (right <= left || bottom <= top)
+                return;
+            QImage image(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied);
+            for (int j = top; j < bottom; ++j) {
+                auto* row = reinterpret_cast<QRgb*>(image.scanLine(j - top));
+                for (int i = left; i < right; ++i) {
+                    const double a = std::clamp(kShadowAlpha * cx[size_t(i)] * cy[size_t(j)], 0.0, 1.0);
+                    row[i - left] = qRgba(0, 0, 0, int(std::lround(a * 255)));
                 }
-                const double a = std::clamp(kShadowAlpha * cx[size_t(i)] * cy[size_t(j)], 0.0, 1.0);
-                row[i] = qRgba(0, 0, 0, int(std::lround(a * 255)));
             }
-        }
+            m_shadow.emplace_back(area.topLeft() + QPoint(left, top), std::move(image));
+        };
+        strip(0, 0, w, y0);
+        strip(0, y1, w, h);
+        strip(0, y0, x0, y1);
+        strip(x1, y0, w, y1);
     }
-    p.drawImage(area.topLeft(), m_shadow);
+    for (const auto& [at, image] : m_shadow)
+        p.drawImage(at, image);
 }
 
 void DocumentView::repaintOverlayBand(const QRegion& band)

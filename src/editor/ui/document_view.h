@@ -17,6 +17,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vl {
 
@@ -144,7 +146,9 @@ private:
     int m_reusedFrames = 0;
     bool m_compositeWanted = true; // a composite() came since the last frame
     QImage m_checkerTile;
-    QImage m_shadow; // for m_shadowDoc, over m_shadowArea
+    // The shadow's four strips around the document (top, bottom, left,
+    // right) with their places, for m_shadowDoc over m_shadowArea.
+    std::vector<std::pair<QPoint, QImage>> m_shadow;
     QRectF m_shadowDoc;
     QRect m_shadowArea;
 };
