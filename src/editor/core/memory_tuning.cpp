@@ -25,6 +25,11 @@ void tuneLargeBufferAllocator()
     if (std::getenv("VL_MALLOC_TUNED"))
         return;
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // Setting the threshold leaves trimming at 128 KB: every frame-sized
+    // block freed at the top of the heap would go back to the kernel and
+    // the next frame's be faulted in again, page by page. Keep up to 64 MB
+    // of free heap for reuse.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     g_adviceOn.store(true, std::memory_order_relaxed);
 #endif
 }

@@ -3,7 +3,8 @@
 // glibc serves every block above its mmap threshold (128 KB at first) with a
 // fresh mapping, so each new frame-sized surface is faulted in page by page
 // when first written and given back when freed. Raising the threshold to
-// 32 MB keeps such surfaces on the heap for reuse. Blocks of several
+// 32 MB keeps such surfaces on the heap for reuse, and freed heap is kept
+// (up to 64 MB) rather than given back at once. Blocks of several
 // megabytes are moreover backed by transparent huge pages (one fault per
 // 2 MB instead of one per 4 KB): the executable's allocator entry points ask
 // for them through adviseHugePages.
