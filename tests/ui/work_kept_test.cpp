@@ -179,6 +179,31 @@ TEST_F(WorkKept, QuittingWritesTheSaveStillWaiting)
     vl::EditorState reopened;
     ASSERT_TRUE(vl::openProjectRecord(reopened, *record));
     EXPECT_EQ(reopened.layers[0].canvas.pixel(10, 10), QColor(Qt::blue).rgba());
+
+    // The saver is made a moment after the first step: a window closed
+    // before then still writes that step.
+    QString first;
+    {
+        vl::MainWindow other{vl::buildAppConfig()};
+        vl::EditorController editor{other};
+        vl::openImageDocument(editor.state(), vltest::solid(300, 200, {255, 0, 0, 255}), QStringLiteral("red.png"),
+                              QStringLiteral("red"), QStringLiteral("Open Image"));
+        first = vl::activeProjectId(editor.state());
+    }
+    const auto firstRecord = vl::loadProjectData(first, vl::ProjectDatabase::defaultPath());
+    ASSERT_TRUE(firstRecord);
+    vl::EditorState firstReopened;
+    ASSERT_TRUE(vl::openProjectRecord(firstReopened, *firstRecord));
+    EXPECT_EQ(firstReopened.layers[0].canvas.pixel(10, 10), QColor(Qt::red).rgba());
+}
+
+TEST_F(WorkKept, TheFirstStepIsAutoSavedAfterTheSaverIsMade)
+{
+    vl::openImageDocument(state(), vltest::solid(200, 100, {0, 255, 0, 255}), QStringLiteral("green.png"),
+                          QStringLiteral("green"), QStringLiteral("Open Image"));
+    const QString id = vl::activeProjectId(state());
+    // Nobody asks for the saver: its own start and delay write the step.
+    QTRY_VERIFY_WITH_TIMEOUT(vl::loadProjectData(id, controller.projectDatabasePath()).has_value(), 10000);
 }
 
 TEST_F(WorkKept, PlacedImageShowsItsOwnEffectsInThePanel)

@@ -59,6 +59,8 @@ namespace {
 // is scheduled: the worker may still be writing a large document.
 constexpr int kSaveWatchIntervalMs = 250;
 constexpr int kSaveWatchIdleTicks = 40;
+// How long after the first recorded step the auto-saver is made.
+constexpr int kAutoSaverStartDelayMs = 100;
 
 std::map<const EditorState*, EditorController*>& controllers()
 {
@@ -227,8 +229,8 @@ EditorController::~EditorController()
     m_keys = nullptr;
     // Quitting leaves the document: a save still waiting for its delay is
     // written now, with the rest, before the window goes.
-    if (m_autoSaver)
-        m_autoSaver->flush();
+    if (m_autoSaver || m_autoSaveWanted)
+        autoSaver().flush();
     m_state.backgroundRunner = nullptr;
     m_background.waitForDone();
     m_state.listener = nullptr;
@@ -355,6 +357,8 @@ AutoSaver& EditorController::autoSaver()
         m_autoSaver = std::make_unique<AutoSaver>(m_state, workspaceStore(), m_dbPath);
         m_autoSaver->setThumbnailSource([this] { return thumbnailImage(); });
         m_savesSeen = 0;
+        if (std::exchange(m_autoSaveWanted, false))
+            m_autoSaver->stepRecorded();
     }
     return *m_autoSaver;
 }
@@ -362,6 +366,7 @@ AutoSaver& EditorController::autoSaver()
 void EditorController::releaseAutoSaver()
 {
     m_saveWatch.stop();
+    m_autoSaveWanted = false;
     if (!m_autoSaver)
         return;
     m_autoSaver->waitForIdle();
@@ -591,19 +596,37 @@ void EditorController::fitRequested()
 
 void EditorController::leavingDocument()
 {
-    if (m_autoSaver)
-        m_autoSaver->flush();
+    if (m_autoSaver || m_autoSaveWanted)
+        autoSaver().flush();
+}
+
+void EditorController::noteStepForAutoSave()
+{
+    if (m_autoSaver) {
+        m_autoSaver->stepRecorded();
+        return;
+    }
+    // The saver (its thread, and the recent-projects store a first run
+    // creates on disk) is made a moment after the first step that needs it,
+    // not inside it: a large picture just opened paints its first frame
+    // without waiting for the disk. Anything that needs it sooner (leaving
+    // the document, quitting) makes it then, and the save is still due.
+    if (!std::exchange(m_autoSaveWanted, true))
+        QTimer::singleShot(kAutoSaverStartDelayMs, this, [this] {
+            if (m_autoSaveWanted)
+                autoSaver();
+        });
 }
 
 void EditorController::stepRecorded()
 {
-    autoSaver().stepRecorded();
+    noteStepForAutoSave();
     Q_EMIT historyStepRecorded();
 }
 
 void EditorController::historyRestored()
 {
-    autoSaver().stepRecorded();
+    noteStepForAutoSave();
 }
 
 void EditorController::toolChanged()

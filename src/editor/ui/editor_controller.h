@@ -113,6 +113,8 @@ public:
     // The auto-save (made on first use, with the settings store and the
     // project database).
     AutoSaver& autoSaver();
+    // An auto-save is due after a recorded step or an undo.
+    void noteStepForAutoSave();
     // The project database file: ProjectDatabase::defaultPath() at start.
     QString projectDatabasePath() const { return m_dbPath; }
     // The recent list as the settings store holds it (empty without one).
@@ -205,6 +207,7 @@ private:
     QPointer<ExportDialog> m_exportDialog;
     // After the settings store: it goes first.
     std::unique_ptr<AutoSaver> m_autoSaver;
+    bool m_autoSaveWanted = false; // a step waits for the saver to be made
     // Runs the state's background work (decoding a large picture); one
     // worker.
     QThreadPool m_background;
