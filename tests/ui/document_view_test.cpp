@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 const QColor kSquare(0x16, 0x16, 0x19);
@@ -115,7 +117,8 @@ TEST_F(DocumentViewTest, ZoomAndPanPlaceTheDocument)
     state().panY = -20;
     const QImage img = shot();
 
-    const QPointF origin((view()->width() - 400) / 2.0 + 30, (view()->height() - 400) / 2.0 - 20);
+    // Centred and moved by the pan, on whole pixels.
+    const QPointF origin(std::round((view()->width() - 400) / 2.0 + 30), std::round((view()->height() - 400) / 2.0 - 20));
     EXPECT_EQ(view()->documentOrigin(), origin);
     EXPECT_EQ(at(img, origin + QPointF(4 * 25, 4 * 50)), QColor(Qt::red));
     EXPECT_EQ(at(img, origin + QPointF(4 * 75, 4 * 50)), QColor(Qt::blue));
@@ -124,6 +127,31 @@ TEST_F(DocumentViewTest, ZoomAndPanPlaceTheDocument)
     EXPECT_EQ(at(img, origin + QPointF(4 * 50 - 6, 200)), QColor(Qt::red));
     EXPECT_EQ(at(img, origin + QPointF(4 * 50 + 6, 200)), QColor(Qt::blue));
     EXPECT_EQ(view()->viewToDocument(origin + QPointF(40, 80)), QPointF(10, 20));
+}
+
+TEST_F(DocumentViewTest, AtOneHundredPercentEachDocumentPixelIsOneScreenPixel)
+{
+    // Odd sizes and a part-pixel pan would centre the document between
+    // screen pixels; it lands on whole ones, so nothing is blended.
+    newDocument(101, 51);
+    QImage& px = state().layers[0].canvas;
+    for (int y = 0; y < px.height(); ++y)
+        for (int x = 0; x < px.width(); ++x)
+            px.setPixel(x, y, (x + y) % 2 ? 0xff000000u : 0xffffffffu);
+    state().zoom = 1;
+    state().panX = 0.3;
+    state().panY = -0.4;
+    vl::updateTransform(state());
+    const QImage img = shot();
+    const QPointF origin = view()->documentOrigin();
+    ASSERT_EQ(origin, QPointF(std::round(origin.x()), std::round(origin.y())));
+    // Inside the move tool's frame and handles.
+    for (int y = 11; y < 38; y += 5)
+        for (int x = 12; x < 90; x += 7) {
+            const QColor c = at(img, origin + QPointF(x, y));
+            EXPECT_EQ(c, (x + y) % 2 ? QColor(Qt::black) : QColor(Qt::white)) << x << ',' << y;
+            EXPECT_EQ(view()->viewToDocument(origin + QPointF(x + 0.5, y + 0.5)), QPointF(x + 0.5, y + 0.5));
+        }
 }
 
 TEST_F(DocumentViewTest, RendersOnlyTheVisiblePart)

@@ -190,8 +190,9 @@ TEST_F(PanelsColor, NavigatorDrawsTheDocumentAndAClickCentresThatPoint)
     const QPointF docPoint = (QPointF(click) - m.offset) / m.scale;
     const QPointF centre(state().viewSize.width() / 2, state().viewSize.height() / 2);
     const QPointF landed = vl::docToScreen(state(), docPoint);
-    EXPECT_NEAR(landed.x(), centre.x(), 1e-9);
-    EXPECT_NEAR(landed.y(), centre.y(), 1e-9);
+    // Within the half pixel the document's origin is rounded by.
+    EXPECT_NEAR(landed.x(), centre.x(), 0.5);
+    EXPECT_NEAR(landed.y(), centre.y(), 0.5);
     EXPECT_EQ(state().zoom, 4);
 }
 

@@ -90,8 +90,11 @@ void setViewSize(EditorState& state, QSizeF size)
 
 QPointF documentOrigin(const EditorState& state)
 {
-    return {(state.viewSize.width() - state.docW * state.zoom) / 2 + state.panX,
-            (state.viewSize.height() - state.docH * state.zoom) / 2 + state.panY};
+    // On whole pixels, as laid-out content is: at 100 % every document pixel
+    // then covers one screen pixel exactly (crisp, and drawn without
+    // resampling), and the pointer maps through the same origin.
+    return {std::round((state.viewSize.width() - state.docW * state.zoom) / 2 + state.panX),
+            std::round((state.viewSize.height() - state.docH * state.zoom) / 2 + state.panY)};
 }
 
 QRectF documentRectInView(const EditorState& state)

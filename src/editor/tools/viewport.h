@@ -40,7 +40,8 @@ void setCursor(EditorState& state, const QString& cursorName);
 void setViewSize(EditorState& state, QSizeF size);
 
 // The document's top-left corner in canvas-area coordinates: the document is
-// centred in the area, scaled by zoom about its centre, then moved by pan.
+// centred in the area, scaled by zoom about its centre, then moved by pan,
+// rounded to whole pixels.
 QPointF documentOrigin(const EditorState& state);
 QRectF documentRectInView(const EditorState& state);
 // Canvas-area coordinates -> document coordinates; may lie outside the document.
