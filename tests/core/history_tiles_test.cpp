@@ -126,6 +126,7 @@ TEST_F(TiledHistory, AReplacedSurfaceIsKeptWholeAndTheNextStepStartsTiles)
     // holds only what changed.
     pushHistory(state, QStringLiteral("Settle"));
     EXPECT_EQ(state.history[1].pixels[1], nullptr);
+    const uchar* kept = state.history[1].layers[1].canvas.constBits();
     paint(1, QRect(0, 0, 2, 2), 0xff00ff00u);
     pushHistory(state, QStringLiteral("Start"));
     ASSERT_NE(state.history[2].pixels[1], nullptr);
@@ -136,6 +137,11 @@ TEST_F(TiledHistory, AReplacedSurfaceIsKeptWholeAndTheNextStepStartsTiles)
     EXPECT_TRUE(state.history[0].layers[1].canvas.isNull());
     EXPECT_EQ(unsharedTiles(state.history[1], state.history[2], 1), 1);
     EXPECT_EQ(maxDiff(entryCanvas(state.history[0], 1), entryCanvas(state.history[1], 1)), 0);
+    // Those tiles view the kept picture rather than copy it.
+    const auto& keptTiles = *state.history[0].pixels[1];
+    EXPECT_EQ(reinterpret_cast<const uchar*>(keptTiles.tiles.back()->row(0)),
+              kept + qsizetype(keptTiles.tileRect(int(keptTiles.tiles.size()) - 1).y()) * state.layers[1].canvas.bytesPerLine()
+                  + qsizetype(keptTiles.tileRect(int(keptTiles.tiles.size()) - 1).x()) * 4);
     // 10 x 10 pixels across the corner of four tiles.
     paint(1, QRect(60, 60, 10, 10), 0xffff0000u);
     pushHistory(state, QStringLiteral("Brush"));

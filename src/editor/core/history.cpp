@@ -71,9 +71,9 @@ std::shared_ptr<const SurfaceTiles> recordTiles(std::vector<HistoryEntry>& histo
     }
     if (!base && !layer.historyWhole.isNull()) {
         // Written in place after a step kept it whole: from now on tiles,
-        // the kept picture's too, and this step shares what it did not
-        // change with them.
-        layer.historyTiles = tilesOf(layer.historyWhole, nullptr);
+        // the kept picture's too (viewing it, not copied), and this step
+        // shares what it did not change with them.
+        layer.historyTiles = tilesViewing(layer.historyWhole);
         tileKeptWhole(history, layer.historyWhole, layer.historyTiles);
         layer.historyTilesKey = 0;
         base = layer.historyTiles.get();

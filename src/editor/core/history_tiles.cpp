@@ -45,8 +45,7 @@ void writeTile(uchar* bits, qsizetype bpl, const QRect& r, const TileBlock* bloc
         writeTile(bits, bpl, r, block->base.get());
     const size_t rowBytes = size_t(a.width()) * 4;
     for (int y = 0; y < a.height(); ++y)
-        std::memcpy(bits + qsizetype(r.y() + a.y() + y) * bpl + qsizetype(r.x() + a.x()) * 4,
-                    block->pixels.get() + size_t(y) * size_t(a.width()), rowBytes);
+        std::memcpy(bits + qsizetype(r.y() + a.y() + y) * bpl + qsizetype(r.x() + a.x()) * 4, block->row(y), rowBytes);
 }
 
 std::shared_ptr<const TileBlock> copiedBlock(const uchar* bits, qsizetype bpl, const QRect& r, const QRect& area,
@@ -57,11 +56,27 @@ std::shared_ptr<const TileBlock> copiedBlock(const uchar* bits, qsizetype bpl, c
     block->base = std::move(base);
     block->depth = depth;
     block->pixels.reset(new uint32_t[size_t(area.width()) * size_t(area.height())]);
+    block->data = block->pixels.get();
+    block->stride = area.width();
     for (int y = 0; y < area.height(); ++y)
         std::memcpy(block->pixels.get() + size_t(y) * size_t(area.width()),
                     bits + qsizetype(r.y() + area.y() + y) * bpl + qsizetype(r.x() + area.x()) * 4,
                     size_t(area.width()) * 4);
     return block;
+}
+
+// The shape of `image` in tiles, every tile still null.
+std::shared_ptr<SurfaceTiles> noTilesOf(const QImage& image)
+{
+    auto out = std::make_shared<SurfaceTiles>();
+    out->width = image.width();
+    out->height = image.height();
+    out->columns = (out->width + kHistoryTile - 1) / kHistoryTile;
+    out->rows = (out->height + kHistoryTile - 1) / kHistoryTile;
+    out->format = image.format();
+    out->metadata = metadataOf(image);
+    out->tiles.resize(size_t(out->columns) * size_t(out->rows));
+    return out;
 }
 
 } // namespace
@@ -90,14 +105,7 @@ bool tileable(const QImage& image)
 std::shared_ptr<const SurfaceTiles> tilesOf(const QImage& image, const SurfaceTiles* previous, bool blank,
                                             const QRect* changed)
 {
-    auto out = std::make_shared<SurfaceTiles>();
-    out->width = image.width();
-    out->height = image.height();
-    out->columns = (out->width + kHistoryTile - 1) / kHistoryTile;
-    out->rows = (out->height + kHistoryTile - 1) / kHistoryTile;
-    out->format = image.format();
-    out->metadata = metadataOf(image);
-    out->tiles.resize(size_t(out->columns) * size_t(out->rows));
+    const std::shared_ptr<SurfaceTiles> out = noTilesOf(image);
     if (blank)
         return out;
     if (previous
@@ -123,10 +131,12 @@ std::shared_ptr<const SurfaceTiles> tilesOf(const QImage& image, const SurfaceTi
                 auto rowAt = [&](int y) {
                     return reinterpret_cast<const uint32_t*>(bits + qsizetype(r.y() + y) * bpl) + r.x();
                 };
-                // The previous pixels of the tile, rows of r.width().
+                // The previous pixels of the tile, rows `oldStride` apart.
                 const uint32_t* old = nullptr;
+                qsizetype oldStride = r.width();
                 if (before && before->base == nullptr && before->area == QRect(0, 0, r.width(), r.height())) {
-                    old = before->pixels.get();
+                    old = before->data;
+                    oldStride = before->stride;
                 } else if (before) {
                     thread_local std::vector<uint32_t> scratch;
                     scratch.assign(size_t(kHistoryTile) * kHistoryTile, 0);
@@ -139,7 +149,7 @@ std::shared_ptr<const SurfaceTiles> tilesOf(const QImage& image, const SurfaceTi
                 bool zero = true;
                 for (int y = 0; y < r.height(); ++y) {
                     const uint32_t* now = rowAt(y);
-                    const uint32_t* was = old ? old + size_t(y) * size_t(r.width()) : nullptr;
+                    const uint32_t* was = old ? old + qsizetype(y) * oldStride : nullptr;
                     const bool rowSame = was ? std::memcmp(now, was, rowBytes) == 0 : zeroBytes(
                                                    reinterpret_cast<const uchar*>(now), rowBytes);
                     if (zero && (was || !rowSame))
@@ -179,6 +189,23 @@ std::shared_ptr<const SurfaceTiles> tilesOf(const QImage& image, const SurfaceTi
             }
         }
     });
+    return out;
+}
+
+std::shared_ptr<const SurfaceTiles> tilesViewing(const QImage& image)
+{
+    const std::shared_ptr<SurfaceTiles> out = noTilesOf(image);
+    const uchar* bits = image.constBits();
+    const qsizetype stride = image.bytesPerLine() / 4;
+    for (int index = 0; index < int(out->tiles.size()); ++index) {
+        const QRect r = out->tileRect(index);
+        auto block = std::make_shared<TileBlock>();
+        block->owner = image;
+        block->data = reinterpret_cast<const uint32_t*>(bits + qsizetype(r.y()) * image.bytesPerLine()) + r.x();
+        block->stride = stride;
+        block->area = QRect(0, 0, r.width(), r.height());
+        out->tiles[size_t(index)] = std::move(block);
+    }
     return out;
 }
 

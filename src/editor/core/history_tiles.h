@@ -12,15 +12,22 @@ namespace vl {
 
 inline constexpr int kHistoryTile = 64;
 
-// One tile's pixels. A whole block holds the tile (rows packed; edge tiles
-// are narrower or shorter). A patch holds only `area`, the part a step
-// changed, over the block it changed (`base`, null for all zero): a small
-// dab costs its own pixels. Patches stack at most kMaxPatchDepth deep.
+// One tile's pixels. A whole block holds the tile (edge tiles are narrower
+// or shorter). A patch holds only `area`, the part a step changed, over the
+// block it changed (`base`, null for all zero): a small dab costs its own
+// pixels. Patches stack at most kMaxPatchDepth deep. A block owns its
+// pixels (rows packed) or views them in a whole surface it keeps alive
+// (`owner`, never written: its other holders copy before writing).
 struct TileBlock {
-    std::unique_ptr<uint32_t[]> pixels; // area.width() x area.height()
+    std::unique_ptr<uint32_t[]> pixels; // owned: area.width() x area.height()
+    QImage owner;                       // viewed: the surface the pixels lie in
+    const uint32_t* data = nullptr;     // the area's first pixel, in either
+    qsizetype stride = 0;               // pixels from one row to the next
     QRect area;                         // in tile coordinates
     std::shared_ptr<const TileBlock> base;
     int depth = 0;                      // patches below and including this one
+
+    const uint32_t* row(int y) const { return data + qsizetype(y) * stride; }
 };
 
 inline constexpr int kMaxPatchDepth = 4;
@@ -53,6 +60,10 @@ bool tileable(const QImage& image);
 // outside it are shared without being looked at.
 std::shared_ptr<const SurfaceTiles> tilesOf(const QImage& image, const SurfaceTiles* previous, bool blank = false,
                                             const QRect* changed = nullptr);
+
+// Tiles of `image` that view its pixels instead of copying them, keeping
+// the image alive: for a surface already held whole.
+std::shared_ptr<const SurfaceTiles> tilesViewing(const QImage& image);
 
 // A new surface with the tiles' pixels and metadata; untouched zero tiles
 // cost no memory.
