@@ -227,10 +227,11 @@ void multiplyByCoverage(QImage& image, const QTransform& toImage, const QPainter
         p.setTransform(toImage);
         p.fillPath(path, QColor(0, 0, 0, 255));
     }
-    for (int y = 0; y < image.height(); ++y) {
+    const int w = image.width(), h = image.height();
+    for (int y = 0; y < h; ++y) {
         auto* px = reinterpret_cast<QRgb*>(image.scanLine(y));
         const uchar* m = mask.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < w; ++x) {
             if (m[x] == 255)
                 continue;
             const uint32_t w = m[x];
