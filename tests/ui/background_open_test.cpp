@@ -2,21 +2,27 @@
 // thread: the open document stays as it was and takes input meanwhile, a
 // toast says so, and the picture opens with its first step's tiles made on
 // the worker. A damaged one gives its message and changes nothing.
+#include "editor/core/autosave.h"
 #include "editor/core/editor_state.h"
 #include "editor/core/history.h"
 #include "editor/core/history_tiles.h"
 #include "editor/core/platform.h"
+#include "editor/core/project_db.h"
+#include "editor/core/project_tabs.h"
 #include "editor/io/png_fast_encoder.h"
 #include "editor/io/raster_import.h"
 #include "editor/ui/app_config.h"
 #include "editor/ui/editor_controller.h"
+#include "editor/ui/editor_screen.h"
 #include "editor/ui/main_window.h"
 #include "editor/ui/qt_platform.h"
 #include "support/fake_platform.h"
 #include "support/test_support.h"
 
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -35,6 +41,7 @@ protected:
 
     vl::EditorState& state() { return controller.state(); }
 
+    vltest::DataDir data;
     vl::MainWindow window{vl::buildAppConfig()};
     vl::EditorController controller{window};
     vltest::FakePlatform platform;
@@ -90,4 +97,33 @@ TEST_F(BackgroundOpen, ADamagedLargeFileSaysWhyAndChangesNothing)
     EXPECT_TRUE(platform.toasts.back().startsWith(QStringLiteral("Cannot open cut.png"))) << platform.toasts.back().toStdString();
     EXPECT_EQ(state().layers.front().id(), sketchLayer);
     EXPECT_EQ(state().docW, 300);
+}
+
+TEST_F(BackgroundOpen, ALargeProjectReopensFromItsCardWhenReadAndTheHomeScreenWaitsMeanwhile)
+{
+    const QImage picture = noisy(2000, 1200);
+    vl::openImageDocument(state(), picture, QStringLiteral("big.png"), QStringLiteral("big"),
+                          QStringLiteral("Open Image"));
+    controller.autoSaver().saveNow();
+    controller.autoSaver().waitForIdle();
+    const QString id = vl::activeProjectId(state());
+    ASSERT_GE(vl::storedProjectBytes(id, controller.projectDatabasePath()), vl::kBackgroundOpenBytes);
+    EXPECT_EQ(vl::storedProjectBytes(QStringLiteral("no such project"), controller.projectDatabasePath()), 0);
+
+    QTest::mouseClick(controller.editorScreen()->homeButton(), Qt::LeftButton);
+    ASSERT_EQ(state().screen, vl::Screen::Welcome);
+    const std::vector<vl::RecentProject> recent = controller.recentProjects();
+    const auto card = std::find_if(recent.begin(), recent.end(), [&](const auto& r) { return r.id == id; });
+    ASSERT_NE(card, recent.end());
+    platform.toasts.clear();
+    controller.openRecent(int(card - recent.begin()));
+    // Still home while it is read.
+    EXPECT_EQ(state().screen, vl::Screen::Welcome);
+    EXPECT_EQ(platform.toasts, QStringList{QStringLiteral("Opening big…")});
+
+    QTRY_COMPARE_WITH_TIMEOUT(state().screen, vl::Screen::Editor, 20000);
+    EXPECT_EQ(vl::activeProjectId(state()), id);
+    ASSERT_EQ(state().layers.size(), 1u);
+    EXPECT_EQ(vltest::maxDiff(state().layers.front().canvas, picture), 0);
+    EXPECT_EQ(state().history.back().label, QStringLiteral("Restore Project"));
 }

@@ -113,6 +113,20 @@ bool ProjectDatabase::save(const QString& id, const QByteArray& record, const QS
     });
 }
 
+qint64 ProjectDatabase::storedBytes(const QString& id) const
+{
+    if (!m_db)
+        return 0;
+    // length() of a blob reads its size from the row, not its bytes.
+    SqliteStatement st(m_db,
+                       "SELECT coalesce((SELECT length(data) FROM projects WHERE id = ?1), 0)"
+                       " + coalesce((SELECT sum(length(s.bytes)) FROM project_surfaces p"
+                       " JOIN surfaces s ON s.hash = p.hash WHERE p.project = ?1), 0)");
+    if (!st.ok() || !st.bind(1, id) || st.step() != SQLITE_ROW)
+        return 0;
+    return st.integer(0);
+}
+
 std::optional<QByteArray> ProjectDatabase::load(const QString& id) const
 {
     const QString what = QStringLiteral("Cannot read project %1").arg(id);
@@ -231,6 +245,11 @@ std::optional<QByteArray> loadProjectData(const QString& id, const QString& path
     if (!record && !db.lastError().isEmpty())
         qWarning().noquote() << "DB load error:" << db.lastError();
     return record;
+}
+
+qint64 storedProjectBytes(const QString& id, const QString& path)
+{
+    return ProjectDatabase(path).storedBytes(id);
 }
 
 bool deleteProjectData(const QString& id, const QString& path)

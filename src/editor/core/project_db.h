@@ -63,6 +63,9 @@ public:
     // URLs of the stored surfaces; nothing when there is none or the read failed (lastError()
     // tells which).
     std::optional<QByteArray> load(const QString& id) const;
+    // Bytes stored for the project: its record and the surfaces it refers
+    // to (0 when there is no such project). Read without loading them.
+    qint64 storedBytes(const QString& id) const;
     // Surfaces held (tests).
     int surfaceCount() const;
     // True when no row of `id` remains (also when there was none).
@@ -93,6 +96,7 @@ bool saveProjectData(const QString& id, const QByteArray& record, const QString&
                      const QString& path = ProjectDatabase::defaultPath(), QString* error = nullptr,
                      const std::vector<StoredSurface>& surfaces = {});
 std::optional<QByteArray> loadProjectData(const QString& id, const QString& path = ProjectDatabase::defaultPath());
+qint64 storedProjectBytes(const QString& id, const QString& path = ProjectDatabase::defaultPath());
 bool deleteProjectData(const QString& id, const QString& path = ProjectDatabase::defaultPath());
 bool duplicateProjectData(const QString& from, const QString& to,
                           const QString& path = ProjectDatabase::defaultPath());

@@ -184,15 +184,20 @@ bool openRecentProject(EditorState& state, KeyValueStore& recent, int index, con
         return false;
     const RecentProject& element = list[size_t(index)];
     state.notify().leavingDocument();
-    const std::optional<QByteArray> record = loadProjectData(element.id, dbPath);
-    if (!record) {
-        blankDocument(state, element.width, element.height, element.name, element.id);
-        return true;
-    }
-    if (!openProjectRecord(state, *record, QStringLiteral("Restore Project"), QString(), element.id))
-        return false;
-    nameActiveTab(state, element.name);
-    return true;
+    // A large project is read and decoded off the interface thread.
+    const qint64 bytes = state.backgroundRunner ? storedProjectBytes(element.id, dbPath) : 0;
+    return loadAndParseProject(
+        state, bytes, element.name, [id = element.id, dbPath] { return loadProjectData(id, dbPath); },
+        [element](EditorState& s, std::optional<ProjectParseResult> parsed) {
+            if (!parsed) {
+                blankDocument(s, element.width, element.height, element.name, element.id);
+                return true;
+            }
+            if (!openParsedProject(s, std::move(*parsed), QStringLiteral("Restore Project"), QString(), element.id))
+                return false;
+            nameActiveTab(s, element.name);
+            return true;
+        });
 }
 
 QString recentAgeText(qint64 date, qint64 now)

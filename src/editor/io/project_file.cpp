@@ -14,6 +14,7 @@
 #include "editor/imaging/kernels/parallel_rows.h"
 #include "editor/io/base64_codec.h"
 #include "editor/io/image_decoder.h"
+#include "editor/io/raster_import.h"
 #include "editor/selection/selection_json.h"
 
 #include <QColorSpace>
@@ -303,7 +304,29 @@ void installProjectDocument(EditorState& state, ProjectDocument document)
 bool openProjectRecord(EditorState& state, const QByteArray& json, const QString& historyLabel,
                        const QString& doneToast, const QString& projectId)
 {
-    ProjectParseResult parsed = parseProjectRecord(json);
+    return openParsedProject(state, parseProjectRecord(json), historyLabel, doneToast, projectId);
+}
+
+bool loadAndParseProject(EditorState& state, qint64 bytes, const QString& name, ProjectLoader load,
+                         ParsedProjectHandler then)
+{
+    auto parse = [](const ProjectLoader& loader) {
+        std::optional<QByteArray> record = loader();
+        return record ? std::optional<ProjectParseResult>(parseProjectRecord(*record)) : std::nullopt;
+    };
+    if (!state.backgroundRunner || bytes < kBackgroundOpenBytes)
+        return then(state, parse(load));
+    state.toast(QStringLiteral("Opening %1…").arg(name));
+    state.backgroundRunner([load = std::move(load), then = std::move(then), parse]() -> EditorState::BackgroundCompletion {
+        auto parsed = std::make_shared<std::optional<ProjectParseResult>>(parse(load));
+        return [then, parsed](EditorState& s) { then(s, std::move(*parsed)); };
+    });
+    return true;
+}
+
+bool openParsedProject(EditorState& state, ProjectParseResult parsed, const QString& historyLabel,
+                       const QString& doneToast, const QString& projectId)
+{
     if (!parsed.document) {
         qWarning().noquote() << "Project not loaded:" << parsed.error;
         state.toast(QStringLiteral("Error loading project"));
@@ -337,7 +360,10 @@ void loadProject(EditorState& state)
         {QStringLiteral(".vlp"), QStringLiteral(".json"), QStringLiteral("application/json")}, false);
     if (files.empty())
         return;
-    openProjectRecord(state, files.front().bytes);
+    const QByteArray bytes = files.front().bytes;
+    loadAndParseProject(
+        state, bytes.size(), files.front().name, [bytes] { return std::optional<QByteArray>(bytes); },
+        [](EditorState& s, std::optional<ProjectParseResult> parsed) { return openParsedProject(s, std::move(*parsed)); });
 }
 
 bool saveProject(EditorState& state, ImageUrlCache* cache)

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -88,6 +89,22 @@ bool openProjectRecord(EditorState& state, const QByteArray& json,
                        const QString& historyLabel = QStringLiteral("Load Project"),
                        const QString& doneToast = QStringLiteral("Project loaded"),
                        const QString& projectId = {});
+
+// openProjectRecord for a record parsed already.
+bool openParsedProject(EditorState& state, ProjectParseResult parsed,
+                       const QString& historyLabel = QStringLiteral("Load Project"),
+                       const QString& doneToast = QStringLiteral("Project loaded"), const QString& projectId = {});
+
+// Reads a record with `load` (nullopt: there is none), parses it and hands
+// the result to `then`, whose answer it returns. A record of `bytes` from
+// kBackgroundOpenBytes on is read and parsed on a worker when the shell
+// runs background work: "Opening <name>…" shows, the open document keeps
+// taking input, and `then` runs on the interface thread when it is done
+// (the answer is then true: started).
+using ProjectLoader = std::function<std::optional<QByteArray>()>;
+using ParsedProjectHandler = std::function<bool(EditorState&, std::optional<ProjectParseResult>)>;
+bool loadAndParseProject(EditorState& state, qint64 bytes, const QString& name, ProjectLoader load,
+                         ParsedProjectHandler then);
 
 // VL.loadProject: asks for a ".vlp"/".json" file and opens it.
 void loadProject(EditorState& state);
