@@ -12,6 +12,7 @@
 #include "editor/io/png_fast_encoder.h"
 #include "editor/io/raster_import.h"
 #include "editor/ui/app_config.h"
+#include "editor/ui/busy_panel.h"
 #include "editor/ui/editor_controller.h"
 #include "editor/ui/editor_screen.h"
 #include "editor/ui/main_window.h"
@@ -19,6 +20,8 @@
 #include "support/fake_platform.h"
 #include "support/test_support.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -74,8 +77,12 @@ TEST_F(BackgroundOpen, ALargePictureOpensWhenDecodedAndTheDocumentTakesInputMean
     EXPECT_EQ(state().docW, 300);
     EXPECT_EQ(state().layers.front().id(), sketchLayer);
     EXPECT_EQ(platform.toasts, QStringList{QStringLiteral("Opening big.png…")});
+    // The panel says so until it is done.
+    ASSERT_TRUE(controller.busyPanel()->isVisible());
+    EXPECT_EQ(controller.busyPanel()->text(), QStringLiteral("Opening big.png…"));
 
     QTRY_COMPARE_WITH_TIMEOUT(state().docW, 1600, 20000);
+    EXPECT_FALSE(controller.busyPanel()->isVisible());
     ASSERT_EQ(state().layers.size(), 1u);
     EXPECT_EQ(state().layers.front().name, QStringLiteral("big.png"));
     EXPECT_EQ(vltest::maxDiff(state().layers.front().canvas, picture), 0);
@@ -126,4 +133,24 @@ TEST_F(BackgroundOpen, ALargeProjectReopensFromItsCardWhenReadAndTheHomeScreenWa
     ASSERT_EQ(state().layers.size(), 1u);
     EXPECT_EQ(vltest::maxDiff(state().layers.front().canvas, picture), 0);
     EXPECT_EQ(state().history.back().label, QStringLiteral("Restore Project"));
+}
+
+TEST_F(BackgroundOpen, CancelLeavesTheDocumentAsItWas)
+{
+    const QByteArray png = vl::encodePngFast(noisy(1600, 1000));
+    const uint64_t sketchLayer = state().layers.front().id();
+    vl::openImageFile(state(), vl::ChosenFile{QStringLiteral("big.png"), QStringLiteral("image/png"), png});
+    ASSERT_TRUE(controller.busyPanel()->isVisible());
+    controller.busyPanel()->cancelButton()->click(); // before the event loop can deliver the result
+    EXPECT_FALSE(controller.busyPanel()->isVisible());
+    EXPECT_EQ(platform.toasts.back(), QStringLiteral("Opening cancelled"));
+    // The decode ends on its worker; what it made is dropped.
+    QTRY_COMPARE_WITH_TIMEOUT(controller.backgroundJobs(), 0, 20000);
+    QApplication::processEvents();
+    EXPECT_EQ(state().docW, 300);
+    EXPECT_EQ(state().layers.front().id(), sketchLayer);
+
+    // A later open goes through.
+    vl::openImageFile(state(), vl::ChosenFile{QStringLiteral("again.png"), QStringLiteral("image/png"), png});
+    QTRY_COMPARE_WITH_TIMEOUT(state().docW, 1600, 20000);
 }

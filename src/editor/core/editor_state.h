@@ -166,10 +166,11 @@ struct EditorState {
 
     // Work taken off the interface thread (decoding a large picture being
     // opened): the shell runs `work` on a worker and the completion it
-    // returns on the interface thread, with this state. Unset (headless,
-    // tests): callers do the work at once.
+    // returns on the interface thread, with this state, showing `what`
+    // ("Opening photo.jpg…") meanwhile with a way to cancel (the completion
+    // is then dropped). Unset (headless, tests): callers do the work at once.
     using BackgroundCompletion = std::function<void(EditorState&)>;
-    using BackgroundRunner = std::function<void(std::function<BackgroundCompletion()> work)>;
+    using BackgroundRunner = std::function<void(const QString& what, std::function<BackgroundCompletion()> work)>;
     BackgroundRunner backgroundRunner;
 
     // Free crop (pen-crop tool): the polygon's document points in click

@@ -316,8 +316,9 @@ bool loadAndParseProject(EditorState& state, qint64 bytes, const QString& name, 
     };
     if (!state.backgroundRunner || bytes < kBackgroundOpenBytes)
         return then(state, parse(load));
-    state.toast(QStringLiteral("Opening %1…").arg(name));
-    state.backgroundRunner([load = std::move(load), then = std::move(then), parse]() -> EditorState::BackgroundCompletion {
+    const QString what = QStringLiteral("Opening %1…").arg(name);
+    state.toast(what);
+    state.backgroundRunner(what, [load = std::move(load), then = std::move(then), parse]() -> EditorState::BackgroundCompletion {
         auto parsed = std::make_shared<std::optional<ProjectParseResult>>(parse(load));
         return [then, parsed](EditorState& s) { then(s, std::move(*parsed)); };
     });

@@ -186,8 +186,9 @@ bool openImageFile(EditorState& state, const ChosenFile& file)
     if (looksLikePsd(file.bytes))
         return openPsdFile(state, file);
     if (state.backgroundRunner && file.bytes.size() >= kBackgroundOpenBytes) {
-        state.toast(QStringLiteral("Opening %1…").arg(file.name));
-        state.backgroundRunner([file]() -> EditorState::BackgroundCompletion {
+        const QString what = QStringLiteral("Opening %1…").arg(file.name);
+        state.toast(what);
+        state.backgroundRunner(what, [file]() -> EditorState::BackgroundCompletion {
             QString refusal;
             const QImage image = decodeLayerImage(file, &refusal);
             // The first history step's tiles, made here too.

@@ -15,6 +15,7 @@
 #include "editor/io/raster_import.h"
 #include "editor/tools/tool_table.h"
 #include "editor/tools/viewport.h"
+#include "editor/ui/busy_panel.h"
 #include "editor/ui/checkerboard.h"
 #include "editor/ui/command_menu.h"
 #include "editor/ui/command_palette.h"
@@ -77,13 +78,24 @@ EditorController::EditorController(MainWindow& window, bool editorAfterFirstPain
     m_state.platform = &window.platform();
     m_state.listener = this;
     m_background.setMaxThreadCount(1);
-    m_state.backgroundRunner = [this](std::function<EditorState::BackgroundCompletion()> work) {
-        m_background.start([this, work = std::move(work)] {
+    m_state.backgroundRunner = [this](const QString& what, std::function<EditorState::BackgroundCompletion()> work) {
+        ++m_backgroundJobs;
+        if (m_busy)
+            m_busy->showWork(what);
+        m_background.start([this, work = std::move(work), generation = m_backgroundGeneration] {
             runAsBackgroundThread(false); // the user waits for this one
             EditorState::BackgroundCompletion done = work();
-            // Dropped when the controller is gone by then.
+            // Dropped when the controller is gone by then, or when the
+            // user cancelled meanwhile.
             QMetaObject::invokeMethod(
-                this, [this, done = std::move(done)] { done(m_state); }, Qt::QueuedConnection);
+                this,
+                [this, done = std::move(done), generation] {
+                    if (--m_backgroundJobs == 0 && m_busy)
+                        m_busy->hide();
+                    if (generation == m_backgroundGeneration)
+                        done(m_state);
+                },
+                Qt::QueuedConnection);
         });
     };
     m_state.toolOptions = &m_options;
@@ -97,6 +109,8 @@ EditorController::EditorController(MainWindow& window, bool editorAfterFirstPain
     m_screens->addWidget(m_welcome);
     m_commandListener = m_options.addCommandListener([this](const QString& command) { runCommand(command); });
     window.setContent(m_screens);
+    m_busy = new BusyPanel(m_screens);
+    connect(m_busy, &BusyPanel::cancelRequested, this, &EditorController::cancelBackgroundWork);
     connect(m_welcome, &WelcomeScreen::createProjectRequested, this, &EditorController::createProject);
     connect(m_welcome, &WelcomeScreen::newDocumentRequested, this, &EditorController::newDoc);
     connect(m_welcome, &WelcomeScreen::openImageRequested, this, [this] { openFile(m_state); });
@@ -361,6 +375,14 @@ AutoSaver& EditorController::autoSaver()
             m_autoSaver->stepRecorded();
     }
     return *m_autoSaver;
+}
+
+void EditorController::cancelBackgroundWork()
+{
+    // What is running finishes on its worker; its result is dropped.
+    ++m_backgroundGeneration;
+    m_busy->hide();
+    m_state.toast(QStringLiteral("Opening cancelled"));
 }
 
 void EditorController::releaseAutoSaver()

@@ -24,6 +24,7 @@ class QStackedWidget;
 namespace vl {
 
 class AutoSaver;
+class BusyPanel;
 class DocumentView;
 class CommandMenu;
 class CommandPalette;
@@ -113,6 +114,11 @@ public:
     // The auto-save (made on first use, with the settings store and the
     // project database).
     AutoSaver& autoSaver();
+    // Background work (a large file opening): how many run, the panel that
+    // shows them, and cancelling them (their results are dropped).
+    int backgroundJobs() const { return m_backgroundJobs; }
+    BusyPanel* busyPanel() const { return m_busy; }
+    void cancelBackgroundWork();
     // An auto-save is due after a recorded step or an undo.
     void noteStepForAutoSave();
     // The project database file: ProjectDatabase::defaultPath() at start.
@@ -211,6 +217,9 @@ private:
     // Runs the state's background work (decoding a large picture); one
     // worker.
     QThreadPool m_background;
+    int m_backgroundJobs = 0;       // started, their completion not yet back
+    int m_backgroundGeneration = 0; // moved on by a cancel
+    BusyPanel* m_busy = nullptr;
     QTimer m_saveWatch;
     int m_savesSeen = 0;
     int m_idleWatchTicks = 0;
