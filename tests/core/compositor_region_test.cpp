@@ -4,6 +4,7 @@
 #include "editor/core/compositor.h"
 #include "support/test_support.h"
 
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -263,6 +264,39 @@ TEST_F(RegionRedraw, OnlyInPlaceChangesAllowARegion)
     const std::vector<LayerSignature> before = layerSignatures(s);
     write(s.layers[1]);
     EXPECT_TRUE(changesStayInPlace(s, before, false));
+}
+
+TEST_F(RegionRedraw, LayersThatDrawNothingLeaveThePictureAsItWas)
+{
+    struct Case {
+        const char* what;
+        std::function<void(EditorState&)> change;
+        bool same;
+    };
+    auto empty = [] { return Layer(QStringLiteral("empty"), 4, 4); };
+    auto insertAt = [](EditorState& s, size_t at, Layer l) { s.layers.insert(s.layers.begin() + std::ptrdiff_t(at), std::move(l)); };
+    const Case cases[] = {
+        {"an empty layer on top", [&](EditorState& s) { insertAt(s, 0, empty()); }, true},
+        {"an empty hidden layer in the middle", [&](EditorState& s) { Layer l = empty(); l.visible = false; insertAt(s, 2, std::move(l)); }, true},
+        // The clipped layer (index 2) would clip to it instead of its base.
+        {"an empty layer under a clipped one", [&](EditorState& s) { insertAt(s, 3, empty()); }, false},
+        {"an empty styled layer", [&](EditorState& s) { Layer l = empty(); l.styles = QJsonObject{{QStringLiteral("stroke"), true}}; insertAt(s, 0, std::move(l)); }, false},
+        {"an empty layer clearing what is under it", [&](EditorState& s) { Layer l = empty(); l.blendMode = QStringLiteral("copy"); insertAt(s, 0, std::move(l)); }, false},
+        {"a painted layer", [&](EditorState& s) { Layer l = empty(); l.canvas.setPixel(0, 0, 0xff000000u); insertAt(s, 0, std::move(l)); }, false},
+        {"a layer removed", [](EditorState& s) { s.layers.erase(s.layers.begin()); }, false},
+    };
+    for (const Case& c : cases) {
+        EditorState s;
+        s.docW = state.docW;
+        s.docH = state.docH;
+        for (const Layer& l : state.layers)
+            s.layers.push_back(l.snapshot());
+        const std::vector<LayerSignature> before = layerSignatures(s);
+        c.change(s);
+        const std::vector<LayerSignature> after = layerSignatures(s);
+        EXPECT_EQ(drawSamePicture(before, after), c.same) << c.what;
+        EXPECT_EQ(drawSamePicture(after, before), c.same) << c.what << ", the other way";
+    }
 }
 
 TEST(RegionRedrawRows, FullWidthRowsRoundedOutwardWithAPixelMore)

@@ -3,6 +3,7 @@
 #include "editor/core/compositor.h"
 #include "editor/core/document_lifecycle.h"
 #include "editor/core/layer_masks.h"
+#include "editor/core/layer_ops.h"
 #include "editor/ui/app_config.h"
 #include "editor/tools/viewport.h"
 #include "editor/ui/document_view.h"
@@ -152,6 +153,23 @@ TEST_F(DocumentViewTest, AtOneHundredPercentEachDocumentPixelIsOneScreenPixel)
             EXPECT_EQ(c, (x + y) % 2 ? QColor(Qt::black) : QColor(Qt::white)) << x << ',' << y;
             EXPECT_EQ(view()->viewToDocument(origin + QPointF(x + 0.5, y + 0.5)), QPointF(x + 0.5, y + 0.5));
         }
+}
+
+TEST_F(DocumentViewTest, AnEmptyNewLayerKeepsTheFrameAndAStrokeOnItShows)
+{
+    newDocument(120, 80);
+    state().layers[0].canvas.fill(Qt::blue);
+    vl::composite(state());
+    view()->repaint();
+    const int reused = view()->reusedFrameCount();
+    vl::addLayer(state());
+    view()->repaint();
+    EXPECT_EQ(view()->reusedFrameCount(), reused + 1); // nothing was drawn again
+    // Painted, it shows.
+    state().layers[0].canvas.fill(Qt::red);
+    vl::composite(state());
+    const QImage img = shot();
+    EXPECT_EQ(at(img, view()->documentToView().map(QPointF(60, 40))), QColor(Qt::red));
 }
 
 TEST_F(DocumentViewTest, RendersOnlyTheVisiblePart)

@@ -534,6 +534,7 @@ LayerSignature signatureOf(const Layer& l)
     s.fx = l.fx;
     if (l.styles)
         s.styles = *l.styles;
+    s.drawsNothing = l.isBlank() && !l.styles && transparentLeavesBackdrop(l.blendMode);
     return s;
 }
 
@@ -544,6 +545,23 @@ std::vector<LayerSignature> layerSignatures(const EditorState& state)
     for (auto it = state.layers.rbegin(); it != state.layers.rend(); ++it)
         out.push_back(signatureOf(*it));
     return out;
+}
+
+bool drawSamePicture(const std::vector<LayerSignature>& a, const std::vector<LayerSignature>& b)
+{
+    if (a == b)
+        return true;
+    // Bottom first: the layer above entry i is entry i + 1.
+    auto shown = [](const std::vector<LayerSignature>& stack) {
+        std::vector<const LayerSignature*> out;
+        for (size_t i = 0; i < stack.size(); ++i)
+            if (!stack[i].drawsNothing || (i + 1 < stack.size() && stack[i + 1].clippedTo))
+                out.push_back(&stack[i]);
+        return out;
+    };
+    const auto sa = shown(a), sb = shown(b);
+    return std::equal(sa.begin(), sa.end(), sb.begin(), sb.end(),
+                      [](const LayerSignature* x, const LayerSignature* y) { return *x == *y; });
 }
 
 const Layer* soleLayerShownAsIs(const EditorState& state)

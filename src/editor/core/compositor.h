@@ -44,6 +44,7 @@ struct LayerSignature {
     QString blendMode;
     LayerFx fx;
     QJsonObject styles;
+    bool drawsNothing = false; // untouched, unstyled, in a mode where transparency keeps what is under it
     bool operator==(const LayerSignature&) const = default;
 };
 
@@ -74,6 +75,11 @@ void drawLayers(EditorState& state, Context2D& target, bool fast, double resolut
 
 // The signature of every layer, bottom layer first.
 std::vector<LayerSignature> layerSignatures(const EditorState& state);
+
+// Whether two stacks of signatures draw the same picture: equal once the
+// layers that draw nothing (and that no layer above is clipped to) are left
+// out of both, as when a new empty layer was added.
+bool drawSamePicture(const std::vector<LayerSignature>& a, const std::vector<LayerSignature>& b);
 
 // --- redrawing part of a frame ---------------------------------------------------
 

@@ -137,7 +137,10 @@ void addLayer(EditorState& state, const QString& name, const QImage& image)
     insertOnTop(state, std::move(layer));
     state.notify().layersChanged();
     state.notify().layerEffectsChanged();
-    composite(state);
+    // An empty layer on top of the stack draws nothing: the picture is
+    // unchanged.
+    if (!image.isNull())
+        composite(state);
     pushHistory(state, QStringLiteral("New Layer"));
 }
 

@@ -317,9 +317,13 @@ void DocumentView::paintComposite(QPainter& p, const QRectF& doc, const std::opt
     // A stroke's segment: with the framing as it was and nothing but
     // in-place pixel changes, only the rows it reaches are drawn again.
     // Nothing but the overlays changed: the last render still holds.
+    // So does a stack that only gained or lost layers drawing nothing (a
+    // new empty layer).
     const bool wanted = std::exchange(m_compositeWanted, false);
+    std::vector<LayerSignature> now = layerSignatures(m_state);
     if (!wanted && !region && m_lastFraming == framing && m_render.size() == visible.size()
-        && m_lastSignatures == layerSignatures(m_state)) {
+        && drawSamePicture(m_lastSignatures, now)) {
+        m_lastSignatures = std::move(now);
         ++m_reusedFrames;
         if (std::exchange(m_channelPending, false))
             showChannelAsGrey(m_render, m_state.activeChannel);
