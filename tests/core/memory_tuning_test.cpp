@@ -1,5 +1,6 @@
 // The allocator settings the editor starts with.
 #include "editor/core/memory_tuning.h"
+#include "editor/core/zero_surface.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,25 @@ TEST(MemoryTuning, AdvisedBlocksAreBackedByHugePages)
     // most of the span must still be huge.
     EXPECT_GE(anonHugeKb(first), long((end - first) / 1024 / 2));
     munmap(raw, size);
+}
+
+TEST(MemoryTuning, FramesAreOnHugePagesAndLayersOnSmallOnes)
+{
+    if (thpMode().find("[never]") != std::string::npos || thpMode().empty())
+        GTEST_SKIP() << "transparent huge pages are off on this machine";
+    // A frame is written whole: huge pages. A layer is painted in places:
+    // small pages, so a dab backs a few kilobytes, not 2 MB.
+    QImage frame = vl::frameSurface(2048, 2048);
+    QImage layer = vl::zeroSurface(2048, 2048);
+    ASSERT_FALSE(frame.isNull());
+    ASSERT_FALSE(layer.isNull());
+    EXPECT_EQ(frame.pixel(100, 100), 0u);
+    frame.fill(0xff336699u);
+    layer.fill(0xff336699u);
+    const auto at = [](const QImage& image) { return reinterpret_cast<uintptr_t>(image.constBits()); };
+    EXPECT_GE(anonHugeKb(at(frame)), 8 * 1024); // most of its 16 MB
+    if (thpMode().find("[madvise]") != std::string::npos) // "always" would give the layer huge pages too
+        EXPECT_EQ(anonHugeKb(at(layer)), 0);
 }
 #endif
 

@@ -613,7 +613,9 @@ void drawLayers(EditorState& state, Context2D& target, bool fast, double resolut
     const bool keepPrefix = reuse && changedFrom == start;
     for (size_t p = start; p < now.size(); ++p) {
         if (!keepPrefix && p == changedFrom) {
-            cache.image = target.target().copy();
+            // Nothing below the change: the target is still transparent,
+            // which is where any frame starts; no copy to keep.
+            cache.image = p > 0 ? target.target().copy() : QImage();
             cache.below.assign(now.begin(), now.begin() + std::ptrdiff_t(p));
         }
         drawStackEntry(state, target, count - 1 - int(p), fast, resolution);

@@ -27,9 +27,7 @@ void unmap(void* info)
 }
 #endif
 
-} // namespace
-
-QImage zeroSurface(int w, int h, QImage::Format format)
+QImage mappedSurface(int w, int h, QImage::Format format, bool huge)
 {
     if (w <= 0 || h <= 0)
         return QImage();
@@ -40,12 +38,17 @@ QImage zeroSurface(int w, int h, QImage::Format format)
     if (bytes >= kZeroMappedMin) {
         void* p = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p != MAP_FAILED) {
+            if (huge)
+                madvise(p, size_t(bytes), MADV_HUGEPAGE);
             auto* m = new Mapping{p, size_t(bytes)};
             QImage image(static_cast<uchar*>(p), w, h, bpl, format, unmap, m);
             if (!image.isNull()) {
-                // Readers that know it is zero skip its unbacked pages.
-                m->serial = image.cacheKey() >> 32;
-                noteSurfaceZero(image);
+                // Readers that know it is zero skip its unbacked pages; a
+                // frame is written whole at once.
+                if (!huge) {
+                    m->serial = image.cacheKey() >> 32;
+                    noteSurfaceZero(image);
+                }
                 return image;
             }
             unmap(m);
@@ -55,6 +58,18 @@ QImage zeroSurface(int w, int h, QImage::Format format)
     QImage image(w, h, format);
     image.fill(0); // no-op on a failed allocation
     return image;
+}
+
+} // namespace
+
+QImage zeroSurface(int w, int h, QImage::Format format)
+{
+    return mappedSurface(w, h, format, false);
+}
+
+QImage frameSurface(int w, int h, QImage::Format format)
+{
+    return mappedSurface(w, h, format, true);
 }
 
 } // namespace vl

@@ -14,6 +14,11 @@ namespace vl {
 // from the heap. Null when memory runs out.
 QImage zeroSurface(int w, int h, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 
+// A w x h surface whose every byte is about to be written (a view's frame):
+// large ones are mapped on huge pages, so their first writes cost one fault
+// per 2 MB instead of one per 4 KB. Zero until written.
+QImage frameSurface(int w, int h, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
+
 // Surfaces from this many bytes on are mapped.
 inline constexpr qsizetype kZeroMappedMin = qsizetype(1) << 20;
 

@@ -4,6 +4,7 @@
 
 #include "editor/core/canvas/context2d.h"
 #include "editor/core/compositor.h"
+#include "editor/core/zero_surface.h"
 #include "editor/core/editor_state.h"
 #include "editor/tools/viewport.h"
 #include "editor/ui/file_drops.h"
@@ -362,7 +363,7 @@ void DocumentView::paintComposite(QPainter& p, const QRectF& doc, const std::opt
         }
     } else {
         if (m_render.size() != visible.size())
-            m_render = QImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
+            m_render = frameSurface(visible.width(), visible.height());
         m_render.setDevicePixelRatio(1.0);
         m_render.fill(Qt::transparent);
         Context2D ctx(m_render);

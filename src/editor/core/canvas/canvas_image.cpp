@@ -7,6 +7,7 @@
 #include "editor/core/canvas/context2d_state.h"
 #include "editor/core/canvas/image_cache.h"
 #include "editor/core/surface_changes.h"
+#include "editor/core/zero_surface.h"
 
 #include <QPainter>
 #include <cmath>
@@ -52,9 +53,12 @@ QImage halve(const QImage& src, const QRect& area, bool halveX, bool halveY)
 // repeated around it: sampling just outside the source then clamps to the
 // edge, and the destination's exact (antialiased) outline is cut from it
 // afterwards.
-QImage padByEdge(const QImage& src, const QRect& area, int ring)
+QImage padByEdge(const QImage& src, const QRect& area, int ring, bool fresh = false)
 {
-    QImage out(area.width() + 2 * ring, area.height() + 2 * ring, QImage::Format_ARGB32_Premultiplied);
+    // A copy made once (not frame after frame from reused heap) is mapped
+    // on huge pages: its first writes then fault once per 2 MB.
+    QImage out = fresh ? frameSurface(area.width() + 2 * ring, area.height() + 2 * ring)
+                       : QImage(area.width() + 2 * ring, area.height() + 2 * ring, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < out.height(); ++y) {
         const int sy = area.y() + std::clamp(y - ring, 0, area.height() - 1);
         const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(sy)) + area.x();
@@ -131,6 +135,9 @@ PreparedImage prepareImage(const QImage& image, const QRectF& visible, const QTr
         return shrinkBy(img, part, levelsX, levelsY);
     };
     QImage levels;
+    // Most of the image shows: drawn like this once, then from the kept
+    // resampled copy (see drawImageRect).
+    bool most = false;
     if (premultiplied && (levelsX > 0 || levelsY > 0)) {
         // Most of the image shows (a zoomed-out view): shrink all of it once
         // and keep that. The crop lies on the mip grid, so the cached levels
@@ -187,7 +194,7 @@ PreparedImage prepareImage(const QImage& image, const QRectF& visible, const QTr
             }
             return shrink(image, image.rect());
         };
-        const bool most = 2 * qint64(crop.width()) * crop.height() >= qint64(image.width()) * image.height();
+        most = 2 * qint64(crop.width()) * crop.height() >= qint64(image.width()) * image.height();
         levels = cachedImageRefreshed(slot, image.cacheKey(), refresh,
                                       most ? std::function<QImage()>(build) : std::function<QImage()>());
     }
@@ -209,7 +216,7 @@ PreparedImage prepareImage(const QImage& image, const QRectF& visible, const QTr
     // Enough ring for every device pixel the outline touches to find a sample.
     const double finalScale = std::min(kx * fx, ky * fy);
     const int ring = std::clamp(int(std::ceil(1.5 / std::max(finalScale, 1e-9))), 1, 64);
-    out.image = padByEdge(source, area, ring);
+    out.image = padByEdge(source, area, ring, most && !levels.isNull());
     out.toDevice = QTransform::fromTranslate(-ring, -ring) * QTransform::fromScale(fx, fy)
         * QTransform::fromTranslate(crop.x(), crop.y()) * sourceToDevice;
     return out;
