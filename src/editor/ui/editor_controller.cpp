@@ -78,6 +78,7 @@ EditorController::EditorController(MainWindow& window, bool editorAfterFirstPain
     m_state.platform = &window.platform();
     m_state.listener = this;
     m_background.setMaxThreadCount(1);
+    m_diskWork.setMaxThreadCount(1);
     m_state.backgroundRunner = [this](const QString& what, std::function<EditorState::BackgroundCompletion()> work) {
         ++m_backgroundJobs;
         if (m_busy)
@@ -247,6 +248,7 @@ EditorController::~EditorController()
         autoSaver().flush();
     m_state.backgroundRunner = nullptr;
     m_background.waitForDone();
+    m_diskWork.waitForDone();
     m_state.listener = nullptr;
     m_state.toolOptions = nullptr;
     releaseAutoSaver();
@@ -633,11 +635,22 @@ void EditorController::noteStepForAutoSave()
     // not inside it: a large picture just opened paints its first frame
     // without waiting for the disk. Anything that needs it sooner (leaving
     // the document, quitting) makes it then, and the save is still due.
-    if (!std::exchange(m_autoSaveWanted, true))
-        QTimer::singleShot(kAutoSaverStartDelayMs, this, [this] {
-            if (m_autoSaveWanted)
-                autoSaver();
-        });
+    if (std::exchange(m_autoSaveWanted, true))
+        return;
+    auto start = [this] {
+        if (m_autoSaveWanted)
+            autoSaver();
+    };
+    if (m_workspaceStore) {
+        QTimer::singleShot(kAutoSaverStartDelayMs, this, start);
+        return;
+    }
+    // A first run creates the store's file, which waits for the disk: that
+    // is done on a worker, and the store opened here afterwards is only read.
+    m_diskWork.start([this, path = KeyValueStore::defaultPath(), start] {
+        { KeyValueStore created(path); }
+        QMetaObject::invokeMethod(this, start, Qt::QueuedConnection);
+    });
 }
 
 void EditorController::stepRecorded()

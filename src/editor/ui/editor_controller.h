@@ -217,6 +217,7 @@ private:
     // Runs the state's background work (decoding a large picture); one
     // worker.
     QThreadPool m_background;
+    QThreadPool m_diskWork; // files made before the interface thread opens them
     int m_backgroundJobs = 0;       // started, their completion not yet back
     int m_backgroundGeneration = 0; // moved on by a cancel
     BusyPanel* m_busy = nullptr;
