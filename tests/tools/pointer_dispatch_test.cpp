@@ -180,6 +180,13 @@ TEST_F(Dispatch, HandAndSpacePanByScreenDeltas)
     EXPECT_EQ(state.cursor, QStringLiteral("grab"));
     pointerMove(state, options, at(150, 95));
     EXPECT_EQ(state.panX, 50);
+    // A drag with Space held pans too: the brush is never pressed.
+    pointerPress(state, options, at(150, 95));
+    EXPECT_FALSE(state.isDrawing);
+    pointerMove(state, options, at(170, 100));
+    pointerRelease(state, options, at(170, 100));
+    EXPECT_EQ(state.panX, 70);
+    EXPECT_EQ(state.panY, 0);
     endSpacePan(state, options);
     EXPECT_FALSE(state.isPanning);
     EXPECT_EQ(state.cursor, QStringLiteral("crosshair"));

@@ -45,6 +45,11 @@ void pointerPress(EditorState& state, ToolOptions& options, ToolEvent event)
     if (event.pointerType == ToolEvent::Touch)
         hideOutline(state);
 
+    // Space is held: the drag pans; the tool is not pressed (a brush would
+    // leave a dab and a step where the user only moved the view).
+    if (state.isPanning)
+        return;
+
     ToolContext ctx{state, options};
     Tool* tool = activeTool(state);
     if (tool->ownsPointer()) {
