@@ -8,6 +8,7 @@
 #include "editor/core/surface_changes.h"
 
 #include "editor/imaging/kernels/parallel_rows.h"
+#include "editor/imaging/kernels/row_delta.h"
 
 #include <libdeflate.h>
 
@@ -89,13 +90,6 @@ bool everyPixelOpaque(const QImage& source, const std::optional<QRect>& painted)
     return opaque.load();
 }
 
-// One row "Up"-filtered: locals only, so the loop vectorises.
-void upFilter(uchar* __restrict out, const uchar* __restrict row, const uchar* __restrict above, size_t n)
-{
-    for (size_t i = 0; i < n; ++i)
-        out[i] = uchar(row[i] - above[i]);
-}
-
 struct Compressor {
     libdeflate_compressor* c = libdeflate_alloc_compressor(1);
     ~Compressor()
@@ -153,7 +147,7 @@ QByteArray encodePngFast(const QImage& image)
             straightRow(sourceRow(y), current, w, alpha, premultiplied);
             uchar* out = raw.get() + size_t(y) * (rowBytes + 1);
             out[0] = 2; // Up
-            upFilter(out + 1, current, above, rowBytes);
+            subtractRowAbove(out + 1, current, above, rowBytes);
             std::swap(above, current);
         }
     });

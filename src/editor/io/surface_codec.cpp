@@ -3,6 +3,7 @@
 
 #include "editor/core/surface_changes.h"
 #include "editor/imaging/kernels/parallel_rows.h"
+#include "editor/imaging/kernels/row_delta.h"
 
 #include <zstd.h>
 
@@ -78,8 +79,7 @@ QByteArray encodeSurface(const QImage& image)
                     continue;
                 }
                 const uchar* above = readPaintedRow(source, painted, y - 1, aboveScratch);
-                for (size_t i = 0; i < rowBytes; ++i)
-                    out[i] = uchar(row[i] - above[i]);
+                subtractRowAbove(out, row, above, rowBytes);
             }
             QByteArray frame;
             frame.resize(qsizetype(ZSTD_compressBound(delta.size())));
@@ -182,15 +182,14 @@ std::optional<QImage> decodeSurface(QByteArrayView bytes, qint64 maxPixels)
             }
             for (int r = 1; r < band.rows; ++r) {
                 uchar* row = first + r * stride;
-                const uchar* above = row - stride;
-                for (size_t i = 0; i < rowBytes; ++i)
-                    row[i] = uchar(row[i] + above[i]);
+                addRowAbove(row, row - stride, rowBytes);
             }
             // The bytes are trusted only as far as the format allows: a
             // colour above its alpha would break premultiplied drawing.
             for (int r = 0; r < band.rows; ++r) {
                 auto* px = reinterpret_cast<uint32_t*>(first + r * stride);
-                for (int x = 0; x < size.width(); ++x) {
+                const int w = size.width();
+                for (int x = 0; x < w; ++x) {
                     const uint32_t v = px[x], a = v >> 24;
                     if (a == 255)
                         continue;
