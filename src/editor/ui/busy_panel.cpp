@@ -34,6 +34,9 @@ BusyPanel::BusyPanel(QWidget* parent)
     m_cancel->setObjectName(QStringLiteral("busy-cancel"));
     m_cancel->setAccessibleName(QStringLiteral("Cancel"));
     m_cancel->setCursor(Qt::PointingHandCursor);
+    // Reached by Tab; a click leaves the focus where it was, not on the
+    // next widget once the panel hides.
+    m_cancel->setFocusPolicy(Qt::TabFocus);
     row->addWidget(m_label);
     row->addWidget(m_bar);
     row->addWidget(m_cancel);
