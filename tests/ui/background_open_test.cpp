@@ -10,6 +10,7 @@
 #include "editor/core/project_db.h"
 #include "editor/core/project_tabs.h"
 #include "editor/io/png_fast_encoder.h"
+#include "editor/io/project_file.h"
 #include "editor/io/raster_import.h"
 #include "editor/ui/app_config.h"
 #include "editor/ui/busy_panel.h"
@@ -143,7 +144,7 @@ TEST_F(BackgroundOpen, CancelLeavesTheDocumentAsItWas)
     ASSERT_TRUE(controller.busyPanel()->isVisible());
     controller.busyPanel()->cancelButton()->click(); // before the event loop can deliver the result
     EXPECT_FALSE(controller.busyPanel()->isVisible());
-    EXPECT_EQ(platform.toasts.back(), QStringLiteral("Opening cancelled"));
+    EXPECT_EQ(platform.toasts.back(), QStringLiteral("Cancelled"));
     // The decode ends on its worker; what it made is dropped.
     QTRY_COMPARE_WITH_TIMEOUT(controller.backgroundJobs(), 0, 20000);
     QApplication::processEvents();
@@ -153,4 +154,30 @@ TEST_F(BackgroundOpen, CancelLeavesTheDocumentAsItWas)
     // A later open goes through.
     vl::openImageFile(state(), vl::ChosenFile{QStringLiteral("again.png"), QStringLiteral("image/png"), png});
     QTRY_COMPARE_WITH_TIMEOUT(state().docW, 1600, 20000);
+}
+
+TEST_F(BackgroundOpen, ALargeProjectIsSavedFromAWorkerAndMarkedCleanOnlyIfUnchanged)
+{
+    const QImage picture = noisy(6000, 4000); // 96 MB of pixels
+    vl::openImageDocument(state(), picture, QStringLiteral("big.png"), QStringLiteral("big"),
+                          QStringLiteral("Open Image"));
+    ASSERT_TRUE(state().isDirty);
+    platform.toasts.clear();
+    EXPECT_TRUE(vl::saveProject(state()));
+    EXPECT_EQ(platform.toasts, QStringList{QStringLiteral("Saving big.vlp…")});
+    EXPECT_TRUE(platform.saved.empty()); // still being built
+    QTRY_COMPARE_WITH_TIMEOUT(platform.saved.size(), size_t(1), 30000);
+    EXPECT_EQ(platform.toasts.back(), QStringLiteral("Project saved: big.vlp"));
+    EXPECT_FALSE(state().isDirty);
+    vl::EditorState reopened;
+    ASSERT_TRUE(vl::openProjectRecord(reopened, platform.saved.front().bytes));
+    EXPECT_EQ(vltest::maxDiff(reopened.layers.front().canvas, picture), 0);
+
+    // A step while the record is built: the file holds the document as it
+    // was when saving began, and the document stays unsaved.
+    vl::saveProject(state());
+    state().layers.front().canvas.setPixel(0, 0, 0xff000000u);
+    vl::pushHistory(state(), QStringLiteral("Brush"));
+    QTRY_COMPARE_WITH_TIMEOUT(platform.saved.size(), size_t(2), 30000);
+    EXPECT_TRUE(state().isDirty);
 }

@@ -275,8 +275,8 @@ TEST_F(WorkKept, TheLargestDocumentSavesAutoSavesAndReopens)
     ASSERT_EQ(state().docH, vl::kMaxDocSide);
     const QString id = vl::activeProjectId(state());
 
-    controller.saveProject();
-    ASSERT_EQ(platform.saved.size(), 1u);
+    controller.saveProject(); // built on a worker at this size
+    QTRY_COMPARE_WITH_TIMEOUT(platform.saved.size(), size_t(1), 60000);
     home();
     settle();
     // The file is the auto-saved record: the same record around its

@@ -214,6 +214,7 @@ void backToLanding(EditorState& state)
 void markDirty(EditorState& state)
 {
     state.isDirty = true;
+    ++state.changeSerial;
 }
 
 void markClean(EditorState& state)

@@ -91,6 +91,9 @@ struct EditorState {
     int historyIdx = -1;
     int maxHistory = 20;
     bool isDirty = false; // _isDirty
+    // Moves on with every change to the document (a step, an undo or redo):
+    // work started on a snapshot can tell whether it still matches.
+    quint64 changeSerial = 0;
     // The gesture whose steps share one entry (history.h, pushGestureStep):
     // its label and when its last step came; 0 when none is going on.
     QString gestureLabel;

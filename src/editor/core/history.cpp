@@ -191,6 +191,7 @@ QImage entryCanvas(const HistoryEntry& entry, int index)
 void pushHistory(EditorState& state, const QString& label)
 {
     state.isDirty = true;
+    ++state.changeSerial;
     state.gestureStepAt = 0;
 
     auto& history = state.history;
@@ -218,6 +219,7 @@ void pushGestureStep(EditorState& state, const QString& label, qint64 nowMs)
         pushHistory(state, label);
     } else {
         state.isDirty = true;
+        ++state.changeSerial;
         state.history.back() = entryOf(state, label);
         state.notify().historyChanged();
         state.notify().stepRecorded();
@@ -239,6 +241,7 @@ void restoreHistory(EditorState& state, int index)
     const HistoryEntry& entry = state.history[size_t(index)];
 
     state.historyIdx = index;
+    ++state.changeSerial;
     state.docW = entry.docW;
     state.docH = entry.docH;
 

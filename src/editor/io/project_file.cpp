@@ -367,21 +367,52 @@ void loadProject(EditorState& state)
         [](EditorState& s, std::optional<ProjectParseResult> parsed) { return openParsedProject(s, std::move(*parsed)); });
 }
 
-bool saveProject(EditorState& state, ImageUrlCache* cache)
+namespace {
+
+// Hands a built record to the platform's file saving; the document is
+// clean when it is still the one the record was built from.
+bool writeProjectRecord(EditorState& state, const QByteArray& record, const QString& fileName, quint64 builtAt)
 {
-    state.closeMenus();
-    const QByteArray record = buildProjectRecord(captureProject(state), cache);
     if (record.isEmpty()) {
         state.toast(QStringLiteral("Could not save the project"));
         return false;
     }
-    const bool hasTab = state.activeTabIdx >= 0 && state.activeTabIdx < int(state.projects.size());
-    const QString fileName = projectFileName(hasTab ? state.projects[size_t(state.activeTabIdx)].name : QString());
     // A false answer is a cancel or a failure the platform already reported.
     if (!state.platform || !state.platform->saveBytes(record, fileName, QStringLiteral("application/json")))
         return false;
     state.toast(QStringLiteral("Project saved: ") + fileName);
-    markClean(state);
+    if (state.changeSerial == builtAt)
+        markClean(state);
+    return true;
+}
+
+// Pixel bytes from which a record is built on a worker.
+constexpr qint64 kBackgroundSaveBytes = qint64(64) << 20;
+
+} // namespace
+
+bool saveProject(EditorState& state, ImageUrlCache* cache)
+{
+    state.closeMenus();
+    const bool hasTab = state.activeTabIdx >= 0 && state.activeTabIdx < int(state.projects.size());
+    const QString fileName = projectFileName(hasTab ? state.projects[size_t(state.activeTabIdx)].name : QString());
+    ProjectSnapshot snapshot = captureProject(state);
+    const quint64 builtAt = state.changeSerial;
+    qint64 pixelBytes = 0;
+    for (const Layer& layer : state.layers)
+        if (!layer.isBlank())
+            pixelBytes += layer.canvas.sizeInBytes();
+    if (!state.backgroundRunner || pixelBytes < kBackgroundSaveBytes)
+        return writeProjectRecord(state, buildProjectRecord(snapshot, cache), fileName, builtAt);
+    // A large document's record is built on a worker from the snapshot
+    // (the cache is thread-safe and outlives the shell's background work);
+    // the document takes input meanwhile.
+    const QString what = QStringLiteral("Saving %1…").arg(fileName);
+    state.toast(what);
+    state.backgroundRunner(what, [snapshot = std::move(snapshot), cache, fileName, builtAt]() -> EditorState::BackgroundCompletion {
+        const QByteArray record = buildProjectRecord(snapshot, cache);
+        return [record, fileName, builtAt](EditorState& s) { writeProjectRecord(s, record, fileName, builtAt); };
+    });
     return true;
 }
 

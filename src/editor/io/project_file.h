@@ -112,7 +112,10 @@ void loadProject(EditorState& state);
 // VL.saveProject: writes the record through the platform's file saving as
 // "<tab name>.vlp", shows "Project saved: <file>" and marks the document
 // clean. A record that cannot be built shows "Could not save the project".
-// Returns whether the file was written.
+// Returns whether the file was written. A large document's record is built
+// on a worker when the shell runs background work ("Saving <file>…"; the
+// answer is then true: started), and the document is marked clean only
+// when nothing changed meanwhile.
 bool saveProject(EditorState& state, ImageUrlCache* cache = nullptr);
 
 // "<name>.vlp" with only ASCII letters, digits, "_", "-", "." and spaces

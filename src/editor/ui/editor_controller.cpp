@@ -384,7 +384,7 @@ void EditorController::cancelBackgroundWork()
     // What is running finishes on its worker; its result is dropped.
     ++m_backgroundGeneration;
     m_busy->hide();
-    m_state.toast(QStringLiteral("Opening cancelled"));
+    m_state.toast(QStringLiteral("Cancelled"));
 }
 
 void EditorController::releaseAutoSaver()
