@@ -123,6 +123,15 @@ protected:
         c.fillRect(r.x() - painted().x, r.y() - painted().y, r.width(), r.height());
     }
 
+    // `s` made a copy of the fixture's document (layers share pixels until written).
+    void copyStack(EditorState& s) const
+    {
+        s.docW = state.docW;
+        s.docH = state.docH;
+        for (const Layer& l : state.layers)
+            s.layers.push_back(l.snapshot());
+    }
+
     EditorState state;
 };
 
@@ -245,10 +254,7 @@ TEST_F(RegionRedraw, OnlyInPlaceChangesAllowARegion)
     };
     for (const Case& c : cases) {
         EditorState s;
-        s.docW = state.docW;
-        s.docH = state.docH;
-        for (const Layer& l : state.layers)
-            s.layers.push_back(l.snapshot());
+        copyStack(s);
         const std::vector<LayerSignature> before = layerSignatures(s);
         c.change(s);
         EXPECT_EQ(changesStayInPlace(s, before, c.fast), c.inPlace) << c.what;
@@ -256,10 +262,7 @@ TEST_F(RegionRedraw, OnlyInPlaceChangesAllowARegion)
 
     // A write to a layer hidden since the last frame shows nowhere.
     EditorState s;
-    s.docW = state.docW;
-    s.docH = state.docH;
-    for (const Layer& l : state.layers)
-        s.layers.push_back(l.snapshot());
+    copyStack(s);
     s.layers[1].visible = false;
     const std::vector<LayerSignature> before = layerSignatures(s);
     write(s.layers[1]);
@@ -287,10 +290,7 @@ TEST_F(RegionRedraw, LayersThatDrawNothingLeaveThePictureAsItWas)
     };
     for (const Case& c : cases) {
         EditorState s;
-        s.docW = state.docW;
-        s.docH = state.docH;
-        for (const Layer& l : state.layers)
-            s.layers.push_back(l.snapshot());
+        copyStack(s);
         const std::vector<LayerSignature> before = layerSignatures(s);
         c.change(s);
         const std::vector<LayerSignature> after = layerSignatures(s);

@@ -4,8 +4,8 @@
 
 #include "editor/core/canvas/context2d.h"
 #include "editor/core/compositor.h"
-#include "editor/core/zero_surface.h"
 #include "editor/core/editor_state.h"
+#include "editor/core/zero_surface.h"
 #include "editor/tools/viewport.h"
 #include "editor/ui/file_drops.h"
 

@@ -243,12 +243,13 @@ EditorController::~EditorController()
     delete m_keys;
     m_keys = nullptr;
     // Quitting leaves the document: a save still waiting for its delay is
-    // written now, with the rest, before the window goes.
+    // written now, with the rest, before the window goes (once the settings
+    // store a worker may be creating is there).
+    m_diskWork.waitForDone();
     if (m_autoSaver || m_autoSaveWanted)
         autoSaver().flush();
     m_state.backgroundRunner = nullptr;
     m_background.waitForDone();
-    m_diskWork.waitForDone();
     m_state.listener = nullptr;
     m_state.toolOptions = nullptr;
     releaseAutoSaver();
